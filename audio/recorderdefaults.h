@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// What a recording uses when the user has chosen nothing: shared by the
+// recorder and the recorder settings dialog so both agree on one answer.
+struct RecorderDefaults {
+    QString device;
+    QString codec;
+    QString container;
+    int sampleRate = 0;
+};
+
+// The rates offered when the audio back end reports none (PulseAudio through
+// GStreamer reports an empty list).
+QList<int> standardSampleRates();
+
+// The rates to offer: the back end's own list, or the standard rates when it
+// is empty.
+QList<int> offeredSampleRates(const QList<int> &backendRates);
+
+// First listed device; "audio/x-raw" in "audio/x-wav" when both are listed
+// (the first-listed pair is often incompatible), else the first entries; the
+// first offered rate. Empty lists give empty texts, never a crash.
+RecorderDefaults recorderDefaults(const QStringList &devices, const QStringList &codecs,
+                                  const QStringList &containers, const QList<int> &backendRates);
