@@ -401,3 +401,39 @@ TEST(Pitch, CepstrumGuards)
     EXPECT_EQ(p, 0.0);
     EXPECT_EQ(fresh.work, QVector<double>(320, 0.0));
 }
+
+// The live chain at the processing defaults: 40 ms blocks of a vowel-like
+// signal through the frame buffer, then each method with the default gates.
+TEST(Pitch, DefaultChainFindsAVowel)
+{
+    AnalysisFrameBuffer fb = createAnalysisFrameBuffer(0.04, 0.02, 0.04, 8000, Hamming, 2);
+    setDcFilter(fb, -0.9998);
+    setPreEmphasis(fb, -0.97);
+    auto frames = createMatrix(fb.frameCount, fb.windowSamples, 0);
+    FftTransform fft = createFftTransform(512, 257);
+    for (int method : {Acf, Amdf, Cepstrum}) {
+        PitchEstimator e = estimator(method, fb.windowSamples, 8000, 100, 500, -80, 0.3);
+        for (int block = 0; block < 4; ++block) {
+            QVector<double> in(fb.bufferSamples);
+            for (int i = 0; i < in.size(); ++i) {
+                const double t = double(block * in.size() + i) / 8000;
+                double v = 0;
+                for (int h = 1; h <= 8; ++h)
+                    v += std::sin(2 * M_PI * 140.0 * h * t + 0.3 * h) / (h * h);
+                in[i] = 0.4 * v;
+            }
+            processBuffer(fb, in, frames);
+            if (block == 0)
+                continue; // the first block's frames start on the zero ring
+            QVector<double> out = createVector(fb.frameCount, 0);
+            if (method == Acf)
+                pitchesAcf(e, frames, out);
+            else if (method == Amdf)
+                pitchesAmdf(e, frames, out);
+            else
+                pitchesCepstrum(fft, e, frames, out);
+            for (double p : out)
+                EXPECT_NEAR(p, 140, 0.03 * 140) << "method " << method << ", block " << block;
+        }
+    }
+}
