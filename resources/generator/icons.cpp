@@ -85,7 +85,8 @@ void play(QPainter &p)
 
 void stop(QPainter &p)
 {
-    fill(p, rounded(QRectF(18, 18, 64, 64), 9), colour::slate, 5);
+    // Red like every stop sign, but square: it must not read as record.
+    fill(p, rounded(QRectF(18, 18, 64, 64), 9), colour::red, 5);
 }
 
 void refresh(QPainter &p)

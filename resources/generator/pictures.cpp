@@ -104,9 +104,9 @@ QByteArray levelsSvg(int side)
     out << "  <g fill=\"url(#meter)\" stroke=\"#3b4452\" stroke-width=\"3\" "
            "stroke-linejoin=\"round\">\n";
     for (int i = 0; i < 5; ++i) {
-        const double x = 8 + i * 17.5;
+        const double x = 5 + i * 18.5;
         out << "    <rect x=\"" << num(x) << "\" y=\"" << num(92 - heights[i])
-            << "\" width=\"13\" height=\"" << num(heights[i])
+            << "\" width=\"16\" height=\"" << num(heights[i])
             << "\" rx=\"2\" style=\"fill:url(#meter)\"/>\n";
     }
     out << "  </g>\n";
