@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QRadialGradient>
 #include <QtMath>
 
@@ -37,12 +38,17 @@ void appIcon(QPainter &p)
     p.setPen(QPen(colour::cyan, 4.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPath(wave);
 
-    QPainterPath pitch;
-    pitch.moveTo(16, 34);
-    pitch.cubicTo(34, 18, 52, 30, 64, 24);
-    pitch.cubicTo(72, 20, 80, 22, 86, 28);
-    p.setPen(QPen(colour::orange, 5.5, Qt::SolidLine, Qt::RoundCap));
-    p.drawPath(pitch);
+    // The pitch track above it: one dot per voiced frame, with a gap where
+    // the voice pauses.
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour::orange);
+    for (int i = 0; i < 14; ++i) {
+        if (i == 6 || i == 7)
+            continue;
+        const double t = i / 13.0;
+        const double y = 32 - 9 * qSin(M_PI * (t * 1.6 + 0.1)) + 4 * t;
+        p.drawEllipse(QPointF(16 + 68 * t, y), 4.2, 4.2);
+    }
 }
 
 void redDisc(QPainter &p)
@@ -91,23 +97,26 @@ void stop(QPainter &p)
 
 void refresh(QPainter &p)
 {
-    // A circle that turns on itself; the gap is where the arrow head sits.
-    const QRectF box(18, 18, 64, 64);
+    // A circle that turns on itself: the band and its head are one outline,
+    // the head pointing clockwise into the gap.
+    const QRectF box(20, 22, 60, 60);
+    const double start = 75;
     QPainterPath arc;
-    arc.arcMoveTo(box, 70);
-    arc.arcTo(box, 70, 285);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(colour::green.darker(150), 17, Qt::SolidLine, Qt::FlatCap));
-    p.drawPath(arc);
-    p.setPen(QPen(colour::green, 11, Qt::SolidLine, Qt::FlatCap));
-    p.drawPath(arc);
-    // Head at the start of the arc (angle 70), pointing along the turn.
-    const double a = qDegreesToRadians(70.0);
-    const QPointF tip(50 + 32 * qCos(a), 50 - 32 * qSin(a));
-    const QPointF along(qSin(a), qCos(a));     // direction of decreasing angle
+    arc.arcMoveTo(box, start);
+    arc.arcTo(box, start, 270);
+    QPainterPathStroker stroker;
+    stroker.setWidth(14);
+    stroker.setCapStyle(Qt::FlatCap);
+    QPainterPath band = stroker.createStroke(arc);
+
+    const double a = qDegreesToRadians(start);
+    const QPointF centre = box.center();
+    const QPointF base(centre.x() + 30 * qCos(a), centre.y() - 30 * qSin(a));
+    const QPointF along(qSin(a), qCos(a)); // clockwise on screen
     const QPointF out(qCos(a), -qSin(a));
-    const QPointF base = tip - along * 2;
-    fill(p, polygon({base + out * 17, base - out * 17, tip + along * 20}), colour::green, 3);
+    const QPainterPath head =
+        polygon({base + out * 19 - along, base - out * 19 - along, base + along * 26});
+    fill(p, band.united(head).simplified(), colour::green, 3.5);
 }
 
 void folderBack(QPainter &p)

@@ -122,6 +122,7 @@ void preview(const QString &dir)
     sheetOfIcons(dir + "/icons30.png", 30, QColor(0xef, 0xf0, 0xf1));
     sheetOfIcons(dir + "/icons30_dark.png", 30, QColor(0x35, 0x38, 0x3d));
     sheetOfIcons(dir + "/icons64.png", 64, Qt::white);
+    sheetOfIcons(dir + "/icons128.png", 128, Qt::white);
 
     QImage maps(colorMapWidth / 2, 6 * (colorMapHeight / 2 + 6), QImage::Format_RGB32);
     maps.fill(Qt::white);

@@ -10,6 +10,10 @@
 #include <QResource>
 #include <QSet>
 #include <QSvgRenderer>
+#include <QXmlStreamReader>
+
+#include "engine/vectors.h"
+#include "engine/windows.h"
 
 #include <qcustomplot.h>
 
@@ -173,6 +177,73 @@ TEST(ColorMapStrips, ShowTheChartGradientLowToHigh)
                 EXPECT_EQ(got.rgb(), want.rgb()) << s.path << " at " << x << "," << y;
             }
         }
+    }
+}
+
+// The processing dialog's pictures must show the window the analysis
+// applies for each item (the main window's item-to-type mapping), drawn
+// from the engine's own coefficients: the curve is an affine image of them.
+TEST(WindowPictures, TraceTheWindowTheAnalysisApplies)
+{
+    struct Picture {
+        const char *path;
+        int type;
+    };
+    const Picture pictures[] = {
+        {":/resources/windows/hamming.svg", Hamming},
+        {":/resources/windows/hann.svg", HannAlt},
+        {":/resources/windows/bartlet.svg", Blackman},
+        {":/resources/windows/blackman.svg", BlackmanHarris},
+        {":/resources/windows/kaiser.svg", Flat},
+        {":/resources/windows/gauss.svg", Gauss},
+    };
+    for (const Picture &pic : pictures) {
+        QXmlStreamReader xml(contents(pic.path));
+        QVector<QPointF> points;
+        while (!xml.atEnd() && points.isEmpty()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement
+                && xml.name() == QLatin1String("polyline")) {
+                const QStringList pairs =
+                    xml.attributes().value("points").toString().split(' ', Qt::SkipEmptyParts);
+                for (const QString &pair : pairs) {
+                    const QStringList xy = pair.split(',');
+                    ASSERT_EQ(xy.size(), 2) << pic.path;
+                    points.push_back({xy[0].toDouble(), xy[1].toDouble()});
+                }
+            }
+        }
+        ASSERT_FALSE(xml.hasError()) << pic.path << ": " << qPrintable(xml.errorString());
+        ASSERT_GT(points.size(), 100) << pic.path;
+        const QVector<double> w = createWindow(points.size(), pic.type);
+        // Fit y = a + b w through the lowest and highest coefficients; a flat
+        // window must give a flat line.
+        int lo = 0, hi = 0;
+        for (int i = 1; i < w.size(); ++i) {
+            if (w[i] < w[lo])
+                lo = i;
+            if (w[i] > w[hi])
+                hi = i;
+        }
+        const double span = w[hi] - w[lo];
+        const double b = span > 1e-9 ? (points[hi].y() - points[lo].y()) / span : 0.0;
+        const double a = points[lo].y() - b * w[lo];
+        if (span > 1e-9) {
+            EXPECT_LT(b, 0.0) << pic.path << ": larger coefficients must be drawn higher";
+        }
+        double worst = 0;
+        int worstAt = 0;
+        bool rising = true;
+        for (int i = 0; i < w.size(); ++i) {
+            const double off = qAbs(points[i].y() - (a + b * w[i]));
+            if (off > worst) {
+                worst = off;
+                worstAt = i;
+            }
+            if (i > 0 && points[i].x() <= points[i - 1].x())
+                rising = false;
+        }
+        EXPECT_LT(worst, 0.02) << pic.path << ": off the window's curve at point " << worstAt;
+        EXPECT_TRUE(rising) << pic.path << ": points must run left to right";
     }
 }
 
