@@ -92,7 +92,8 @@ QByteArray levelsSvg(int side)
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" << side
         << "\" height=\"" << side << "\" viewBox=\"0 0 100 100\">\n"
         << "  <defs>\n"
-        << "    <linearGradient id=\"meter\" x1=\"0\" y1=\"1\" x2=\"0\" y2=\"0\">\n"
+        << "    <linearGradient id=\"meter\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" "
+           "y1=\"92\" x2=\"0\" y2=\"6\">\n"
         << "      <stop offset=\"0\" stop-color=\"#2e9e4f\"/>\n"
         << "      <stop offset=\"0.55\" stop-color=\"#f2c230\"/>\n"
         << "      <stop offset=\"1\" stop-color=\"#d63636\"/>\n"
