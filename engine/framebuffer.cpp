@@ -1,0 +1,138 @@
+#include "engine/framebuffer.h"
+
+#include "engine/counts.h"
+#include "engine/vectors.h"
+#include "engine/windows.h"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <iostream>
+
+AnalysisFrameBuffer createAnalysisFrameBuffer(const double &bufferTime, const double &hopTime,
+                                              const double &windowTime, const int &sampleRate,
+                                              const int &windowType, const int &filterOrder)
+{
+    AnalysisFrameBuffer fb;
+    fb.sampleRate = sampleRate;
+    fb.hopTime = hopTime;
+    fb.windowTime = windowTime;
+    fb.bufferTime = bufferTime;
+    fb.windowType = windowType;
+    fb.filterOrder = filterOrder;
+
+    // A zero or negative hop would divide by zero and cut frames backwards;
+    // the filter setters write two coefficients.
+    if (!(hopTime > 0) || !std::isfinite(hopTime) || filterOrder < 2)
+        return fb;
+
+    const int bufferSamples = exactProductCount(sampleRate, bufferTime);
+    const int hopSamples = exactProductCount(sampleRate, hopTime);
+    const int windowSamples = exactProductCount(sampleRate, windowTime);
+    const int frameCount = exactQuotientCount(bufferTime, hopTime);
+    if (bufferSamples <= 0 || hopSamples <= 0 || windowSamples <= 0 || frameCount <= 0)
+        return fb;
+    const long long ring = (long long)windowSamples + (long long)hopSamples * (frameCount - 1);
+    if (ring > INT_MAX / 2)
+        return fb;
+
+    fb.bufferSamples = bufferSamples;
+    fb.hopSamples = hopSamples;
+    fb.windowSamples = windowSamples;
+    fb.frameCount = frameCount;
+    fb.ringSize = int(ring);
+    fb.work = createVector(fb.ringSize, 0);
+    fb.ring = createVector(fb.ringSize, 0);
+    fb.window = createWindow(windowSamples, windowType);
+    fb.preEmphasis = createIirFilter(filterOrder);
+    fb.dcFilter = createIirFilter(filterOrder);
+    return fb;
+}
+
+namespace {
+
+void setFirstTwo(QVector<double> &v, double first, double second)
+{
+    if (v.size() < 2)
+        return;
+    v[0] = first;
+    v[1] = second;
+}
+
+} // namespace
+
+void setDcFilter(AnalysisFrameBuffer &buffer, const double &c)
+{
+    setFirstTwo(buffer.dcFilter.a, 1.0, c);
+    setFirstTwo(buffer.dcFilter.b, 1.0, -1.0);
+}
+
+void setPreEmphasis(AnalysisFrameBuffer &buffer, const double &c)
+{
+    setFirstTwo(buffer.preEmphasis.a, 1.0, 0.0);
+    setFirstTwo(buffer.preEmphasis.b, 1.0, c);
+}
+
+void pushSamples(AnalysisFrameBuffer &buffer, const QVector<double> &block)
+{
+    const int size = buffer.ring.size();
+    const int n = block.size();
+    if (size == 0 || n == 0)
+        return;
+    double *ring = buffer.ring.data();
+    if (n >= size) {
+        // Only the newest samples fit.
+        std::memcpy(ring, block.constData() + (n - size), sizeof(double) * size_t(size));
+    } else {
+        std::memmove(ring, ring + n, sizeof(double) * size_t(size - n));
+        std::memcpy(ring + (size - n), block.constData(), sizeof(double) * size_t(n));
+    }
+    if (buffer.work.size() != size)
+        buffer.work = createVector(size, 0);
+    std::memcpy(buffer.work.data(), ring, sizeof(double) * size_t(size));
+}
+
+void processBuffer(AnalysisFrameBuffer &buffer, const QVector<double> &block,
+                   QVector<QVector<double>> &frames)
+{
+    if (block.isEmpty() || frames.isEmpty() || frames.size() != buffer.frameCount
+        || block.size() != buffer.bufferSamples)
+        return;
+    for (const QVector<double> &row : frames)
+        if (row.size() != buffer.windowSamples)
+            return;
+    if (buffer.ring.size() != buffer.ringSize || buffer.window.size() != buffer.windowSamples)
+        return;
+
+    pushSamples(buffer, block);
+    applyFilter(buffer.dcFilter, buffer.work);
+    applyFilter(buffer.preEmphasis, buffer.work);
+
+    const double *work = buffer.work.constData();
+    const double *window = buffer.window.constData();
+    const int length = buffer.windowSamples;
+    for (int i = 0; i < buffer.frameCount; ++i) {
+        const double *from = work + size_t(i) * size_t(buffer.hopSamples);
+        double *row = frames[i].data();
+        for (int k = 0; k < length; ++k)
+            row[k] = from[k] * window[k];
+    }
+}
+
+void printFrameBuffer(const AnalysisFrameBuffer &buffer, std::ostream &os)
+{
+    os << "Samplerate = " << buffer.sampleRate << " Hz." << std::endl;
+    os << "Buffer time = " << buffer.bufferTime << " s -> " << buffer.bufferSamples
+       << " samples." << std::endl;
+    os << "Hope time = " << buffer.hopTime << " s -> " << buffer.hopSamples << " samples."
+       << std::endl;
+    os << "Window time = " << buffer.windowTime << " s -> " << buffer.windowSamples
+       << " samples." << std::endl;
+    os << "Frame count = " << buffer.frameCount << " frames." << std::endl;
+    os << "Ring buffer size = " << buffer.ringSize << std::endl;
+}
+
+void printFrameBuffer(const AnalysisFrameBuffer &buffer)
+{
+    printFrameBuffer(buffer, std::cout);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "engine/iirfilter.h"
+
+#include <QVector>
+
+#include <ostream>
+
+// Turns the stream of fixed-length sample blocks into overlapping, filtered,
+// windowed frames. The ring keeps the newest raw samples; every block is
+// shifted in, the whole ring is copied to `work`, DC-filtered and
+// pre-emphasised from zero state, and `frameCount` frames of `windowSamples`
+// are cut at steps of `hopSamples`, the last one ending with the newest
+// sample.
+//
+// A configuration with a hop time of 0 or less, a filter order below 2, or a
+// count that comes out 0 or less is inert: its counts and vectors are empty
+// and processBuffer never accepts a block.
+struct AnalysisFrameBuffer {
+    int sampleRate = 0;
+    int frameCount = 0;        // frames per block: integer part of bufferTime / hopTime
+    double hopTime = 0;
+    int hopSamples = 0;
+    double windowTime = 0;
+    int windowSamples = 0;     // frame length, also the window's length
+    double bufferTime = 0;     // one incoming block, in seconds
+    int bufferSamples = 0;     // the only block length processBuffer accepts
+    int ringSize = 0;          // windowSamples + hopSamples * (frameCount - 1)
+    QVector<double> work;      // filtered copy of ring
+    QVector<double> ring;      // raw history, oldest first
+    QVector<double> window;
+    int windowType = 0;        // a WindowType
+    IirFilter preEmphasis;     // applied second
+    IirFilter dcFilter;        // applied first
+    int filterOrder = 0;
+};
+
+// Counts are the integer parts of the exact products rate x time and of the
+// exact quotient bufferTime / hopTime.
+AnalysisFrameBuffer createAnalysisFrameBuffer(const double &bufferTime, const double &hopTime,
+                                              const double &windowTime, const int &sampleRate,
+                                              const int &windowType, const int &filterOrder);
+
+// dcFilter: a = {1, c}, b = {1, -1}. Does nothing on an inert buffer.
+void setDcFilter(AnalysisFrameBuffer &buffer, const double &c);
+
+// preEmphasis: a = {1, 0}, b = {1, c}. Does nothing on an inert buffer.
+void setPreEmphasis(AnalysisFrameBuffer &buffer, const double &c);
+
+// Shifts the block into the ring (oldest samples fall out) and copies the
+// ring to work. A block longer than the ring leaves only its newest ringSize
+// samples in it.
+void pushSamples(AnalysisFrameBuffer &buffer, const QVector<double> &block);
+
+// Takes in one block and writes every row of `frames` with this block's
+// windowed frames. Does nothing at all unless the block holds exactly
+// bufferSamples values and `frames` has frameCount rows of windowSamples.
+void processBuffer(AnalysisFrameBuffer &buffer, const QVector<double> &block,
+                   QVector<QVector<double>> &frames);
+
+// The six-line configuration dump, on standard output or on `os`.
+void printFrameBuffer(const AnalysisFrameBuffer &buffer);
+void printFrameBuffer(const AnalysisFrameBuffer &buffer, std::ostream &os);

@@ -1,0 +1,283 @@
+#include "engine/framebuffer.h"
+#include "engine/vectors.h"
+#include "engine/windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+AnalysisFrameBuffer defaultBuffer(int rate = 8000, double window = 0.04, double hop = 0.02,
+                                  int type = Hamming)
+{
+    AnalysisFrameBuffer fb = createAnalysisFrameBuffer(0.04, hop, window, rate, type, 2);
+    setDcFilter(fb, -0.9998);
+    setPreEmphasis(fb, -0.97);
+    return fb;
+}
+
+QVector<double> ramp(int n, double start)
+{
+    QVector<double> v(n);
+    for (int i = 0; i < n; ++i)
+        v[i] = start + i;
+    return v;
+}
+
+// What processBuffer must produce from a raw ring: both filters from zero
+// state, then the frames cut and windowed.
+QVector<QVector<double>> expectedFrames(const AnalysisFrameBuffer &fb, const QVector<double> &ring)
+{
+    QVector<double> w = ring;
+    double x1 = 0, y1 = 0;
+    for (double &v : w) {
+        const double y = v - x1 + 0.9998 * y1;
+        x1 = v;
+        y1 = y;
+        v = y;
+    }
+    x1 = 0;
+    for (double &v : w) {
+        const double y = v - 0.97 * x1;
+        x1 = v;
+        v = y;
+    }
+    QVector<QVector<double>> frames;
+    for (int i = 0; i < fb.frameCount; ++i) {
+        QVector<double> f = w.mid(i * fb.hopSamples, fb.windowSamples);
+        applyWindow(fb.window, f);
+        frames.append(f);
+    }
+    return frames;
+}
+
+void expectFramesNear(const QVector<QVector<double>> &got, const QVector<QVector<double>> &want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    for (int i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].size(), want[i].size());
+        for (int k = 0; k < got[i].size(); ++k)
+            ASSERT_NEAR(got[i][k], want[i][k], 1e-9 * (1 + std::abs(want[i][k])))
+                << "frame " << i << " sample " << k;
+    }
+}
+
+} // namespace
+
+TEST(FrameBuffer, WorkedCounts)
+{
+    struct Case { int rate; double window; double hop; int buffer, hopS, windowS, frames, ring; };
+    const Case cases[] = {
+        {8000, 0.04, 0.02, 320, 160, 320, 2, 480},
+        {16000, 0.04, 0.02, 640, 320, 640, 2, 960},
+        {44100, 0.04, 0.02, 1764, 882, 1764, 2, 2646},
+        {48000, 0.04, 0.02, 1920, 960, 1920, 2, 2880},
+        {8000, 0.03, 0.015, 320, 119, 239, 2, 358},
+        {8000, 0.03, 0.01, 320, 80, 239, 4, 479},
+        {8000, 0.1, 0.005, 320, 40, 800, 8, 1080},
+        {44100, 0.03, 0.02, 1764, 882, 1322, 2, 2204},
+        {22050, 0.06, 0.02, 882, 441, 1322, 2, 1763},
+        {8000, 0.04, 0.025, 320, 200, 320, 1, 320},
+        {8000, 0.04, 0.04, 320, 320, 320, 1, 320},
+    };
+    for (const Case &c : cases) {
+        const AnalysisFrameBuffer fb = defaultBuffer(c.rate, c.window, c.hop);
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.window << " s / " << c.hop << " s");
+        EXPECT_EQ(fb.bufferSamples, c.buffer);
+        EXPECT_EQ(fb.hopSamples, c.hopS);
+        EXPECT_EQ(fb.windowSamples, c.windowS);
+        EXPECT_EQ(fb.frameCount, c.frames);
+        EXPECT_EQ(fb.ringSize, c.ring);
+        EXPECT_EQ(fb.ring.size(), c.ring);
+        EXPECT_EQ(fb.work.size(), c.ring);
+        EXPECT_EQ(fb.window, createWindow(c.windowS, Hamming));
+    }
+}
+
+TEST(FrameBuffer, CreationAndFilters)
+{
+    const AnalysisFrameBuffer raw = createAnalysisFrameBuffer(0.04, 0.02, 0.04, 8000, Blackman, 2);
+    EXPECT_EQ(raw.sampleRate, 8000);
+    EXPECT_EQ(raw.windowType, int(Blackman));
+    EXPECT_EQ(raw.filterOrder, 2);
+    EXPECT_EQ(raw.dcFilter.a, QVector<double>(2, 0.0));
+    EXPECT_EQ(raw.preEmphasis.b, QVector<double>(2, 0.0));
+    EXPECT_EQ(raw.ring, QVector<double>(480, 0.0));
+
+    const AnalysisFrameBuffer fb = defaultBuffer();
+    EXPECT_EQ(fb.dcFilter.a, QVector<double>({1, -0.9998}));
+    EXPECT_EQ(fb.dcFilter.b, QVector<double>({1, -1}));
+    EXPECT_EQ(fb.preEmphasis.a, QVector<double>({1, 0}));
+    EXPECT_EQ(fb.preEmphasis.b, QVector<double>({1, -0.97}));
+}
+
+TEST(FrameBuffer, PrintDump)
+{
+    std::ostringstream os;
+    printFrameBuffer(defaultBuffer(), os);
+    EXPECT_EQ(os.str(),
+              "Samplerate = 8000 Hz.\n"
+              "Buffer time = 0.04 s -> 320 samples.\n"
+              "Hope time = 0.02 s -> 160 samples.\n"
+              "Window time = 0.04 s -> 320 samples.\n"
+              "Frame count = 2 frames.\n"
+              "Ring buffer size = 480\n");
+
+    testing::internal::CaptureStdout();
+    printFrameBuffer(defaultBuffer(8000, 0.03, 0.015));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("\nWindow time = 0.03 s -> 239 samples.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nHope time = 0.015 s -> 119 samples.\n"), std::string::npos) << out;
+}
+
+TEST(FrameBuffer, FramesFollowTheRing)
+{
+    AnalysisFrameBuffer fb = defaultBuffer();
+    auto frames = createMatrix(2, 320, 0);
+    const QVector<double> first = ramp(320, 0.001);
+    processBuffer(fb, first, frames);
+
+    QVector<double> ring(160, 0.0);
+    ring += first;
+    EXPECT_EQ(fb.ring, ring);
+    expectFramesNear(frames, expectedFrames(fb, ring));
+
+    // The same block twice: its second half, then the whole block.
+    processBuffer(fb, first, frames);
+    QVector<double> twice = first.mid(160);
+    twice += first;
+    EXPECT_EQ(fb.ring, twice);
+    expectFramesNear(frames, expectedFrames(fb, twice));
+}
+
+TEST(FrameBuffer, ConstantInputGivesNonZeroFrames)
+{
+    AnalysisFrameBuffer fb = defaultBuffer();
+    auto frames = createMatrix(2, 320, 0);
+    processBuffer(fb, QVector<double>(320, 0.5), frames);
+    processBuffer(fb, QVector<double>(320, 0.5), frames);
+    // The DC filter restarts on every call, so a constant is not removed:
+    // 0.5 x 0.9998^n over the ring before pre-emphasis.
+    for (int i = 0; i < 2; ++i)
+        for (int k = 1; k < 319; ++k)
+            ASSERT_NE(frames[i][k], 0.0) << i << " " << k;
+    EXPECT_GT(std::abs(frames[1][160]), 0.0);
+    expectFramesNear(frames, expectedFrames(fb, QVector<double>(480, 0.5)));
+}
+
+TEST(FrameBuffer, SingleFrameIsTheRingsEnd)
+{
+    AnalysisFrameBuffer fb = defaultBuffer(8000, 0.04, 0.03);
+    ASSERT_EQ(fb.frameCount, 1);
+    auto frames = createMatrix(1, 320, 0);
+    const QVector<double> block = ramp(320, -100);
+    processBuffer(fb, block, frames);
+    expectFramesNear(frames, expectedFrames(fb, block));
+}
+
+TEST(FrameBuffer, MismatchesChangeNothing)
+{
+    AnalysisFrameBuffer fb = defaultBuffer();
+    auto frames = createMatrix(2, 320, 0);
+    processBuffer(fb, ramp(320, 1), frames);
+    const QVector<double> ring = fb.ring;
+    const QVector<double> work = fb.work;
+
+    struct Case { const char *what; QVector<double> block; QVector<QVector<double>> frames; };
+    QVector<QVector<double>> secondRowShort = createMatrix(2, 320, 7);
+    secondRowShort[1].resize(319);
+    QVector<QVector<double>> secondRowLong = createMatrix(2, 320, 7);
+    secondRowLong[1].append(7);
+    const Case cases[] = {
+        {"block of 319", QVector<double>(319, 1.0), createMatrix(2, 320, 7)},
+        {"block of 321", QVector<double>(321, 1.0), createMatrix(2, 320, 7)},
+        {"empty block", {}, createMatrix(2, 320, 7)},
+        {"one row too few", QVector<double>(320, 1.0), createMatrix(1, 320, 7)},
+        {"one row too many", QVector<double>(320, 1.0), createMatrix(3, 320, 7)},
+        {"no rows", QVector<double>(320, 1.0), {}},
+        {"first row short", QVector<double>(320, 1.0), createMatrix(2, 319, 7)},
+        {"second row short", QVector<double>(320, 1.0), secondRowShort},
+        {"second row long", QVector<double>(320, 1.0), secondRowLong},
+    };
+    for (const Case &c : cases) {
+        QVector<QVector<double>> out = c.frames;
+        processBuffer(fb, c.block, out);
+        EXPECT_EQ(out, c.frames) << c.what;
+        EXPECT_EQ(fb.ring, ring) << c.what;
+        EXPECT_EQ(fb.work, work) << c.what;
+    }
+}
+
+TEST(FrameBuffer, RingShorterThanBlockKeepsNewestSamples)
+{
+    // 8 kHz, window 0.02 s, shift 0.025 s: one frame, a ring of 160 for
+    // blocks of 320.
+    AnalysisFrameBuffer fb = defaultBuffer(8000, 0.02, 0.025);
+    ASSERT_EQ(fb.ringSize, 160);
+    ASSERT_EQ(fb.bufferSamples, 320);
+    auto frames = createMatrix(1, 160, 0);
+    const QVector<double> block = ramp(320, 0);
+    processBuffer(fb, block, frames);
+    EXPECT_EQ(fb.ring, block.mid(160));
+    expectFramesNear(frames, expectedFrames(fb, block.mid(160)));
+
+    // 200 + 119 = 319 samples for blocks of 320.
+    AnalysisFrameBuffer two = defaultBuffer(8000, 0.025, 0.015);
+    ASSERT_EQ(two.ringSize, 319);
+    auto twoFrames = createMatrix(2, 200, 0);
+    processBuffer(two, block, twoFrames);
+    EXPECT_EQ(two.ring, block.mid(1));
+    expectFramesNear(twoFrames, expectedFrames(two, block.mid(1)));
+}
+
+TEST(FrameBuffer, PushSamplesShiftsTheRing)
+{
+    AnalysisFrameBuffer fb = defaultBuffer();
+    pushSamples(fb, {1, 2, 3});
+    EXPECT_EQ(fb.ring.mid(477), QVector<double>({1, 2, 3}));
+    EXPECT_EQ(fb.ring.mid(0, 477), QVector<double>(477, 0.0));
+    EXPECT_EQ(fb.work, fb.ring);
+    pushSamples(fb, {4});
+    EXPECT_EQ(fb.ring.mid(476), QVector<double>({1, 2, 3, 4}));
+}
+
+TEST(FrameBuffer, InvalidConfigurationsAreInert)
+{
+    struct Case { const char *what; double hop; double window; int rate; int order; };
+    const Case cases[] = {
+        {"hop 0", 0.0, 0.04, 8000, 2},
+        {"negative hop", -0.02, 0.04, 8000, 2},
+        {"NaN hop", std::nan(""), 0.04, 8000, 2},
+        {"filter order 1", 0.02, 0.04, 8000, 1},
+        {"filter order 0", 0.02, 0.04, 8000, 0},
+        {"window 0", 0.02, 0.0, 8000, 2},
+        {"rate 0", 0.02, 0.04, 0, 2},
+        {"negative rate", 0.02, 0.04, -8000, 2},
+    };
+    for (const Case &c : cases) {
+        AnalysisFrameBuffer fb = createAnalysisFrameBuffer(0.04, c.hop, c.window, c.rate, Hamming, c.order);
+        setDcFilter(fb, -0.9998);
+        setPreEmphasis(fb, -0.97);
+        EXPECT_EQ(fb.frameCount, 0) << c.what;
+        EXPECT_EQ(fb.ringSize, 0) << c.what;
+        EXPECT_TRUE(fb.ring.isEmpty()) << c.what;
+        EXPECT_TRUE(fb.window.isEmpty()) << c.what;
+
+        // Whatever the caller passes, nothing is written.
+        const int n = c.rate > 0 ? c.rate / 25 : 320;
+        for (int rows : {0, 1, 2}) {
+            auto frames = createMatrix(rows, 320, 3);
+            const auto before = frames;
+            processBuffer(fb, QVector<double>(n, 1.0), frames);
+            EXPECT_EQ(frames, before) << c.what;
+        }
+        pushSamples(fb, QVector<double>(n, 1.0));
+        EXPECT_TRUE(fb.ring.isEmpty()) << c.what;
+
+        std::ostringstream os;
+        printFrameBuffer(fb, os);
+        EXPECT_NE(os.str().find("Frame count = 0 frames."), std::string::npos) << c.what;
+    }
+}
