@@ -211,6 +211,20 @@ TEST(Lpc, OrderZeroAndBadOrders)
     EXPECT_EQ(c, QVector<double>(3, 7.0));
 }
 
+TEST(Lpc, SingularAutocorrelationKeepsAStableFilter)
+{
+    // |kappa| = 1 cannot come from a real frame, only from rounding; the
+    // recursion stops there instead of driving the error to 0 and dividing.
+    const float r[3] = {2, 2, 2};
+    double a[3] = {7, 7, 7};
+    float k[3] = {7, 7, 7};
+    const double e = levinsonDurbin(2, r, a, k);
+    EXPECT_EQ(e, 2.0);
+    EXPECT_EQ(a[0], 1.0);
+    EXPECT_EQ(a[1], 0.0);
+    EXPECT_EQ(a[2], 0.0);
+}
+
 TEST(Lpc, OrdersBeyondFiftyUseTheirOwnStorage)
 {
     std::mt19937 gen(3);
