@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/vectors.h"
+
 #include <QVector>
 
 // Analysis windows. The window type is a WindowType value passed as an int,

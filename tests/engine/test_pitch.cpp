@@ -1,0 +1,439 @@
+#include "engine/counts.h"
+#include "engine/fft.h"
+#include "engine/framebuffer.h"
+#include "engine/pitch.h"
+#include "engine/shorttime.h"
+#include "engine/vectors.h"
+#include "engine/windows.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+namespace {
+
+QVector<double> windowedSine(int n, int rate, double f, double amplitude, int type = Hamming)
+{
+    const QVector<double> w = createWindow(n, type);
+    QVector<double> x(n);
+    for (int i = 0; i < n; ++i)
+        x[i] = amplitude * std::sin(2 * M_PI * f * i / rate) * w[i];
+    return x;
+}
+
+// Cosine harmonics of f0 up to `band` Hz, of amplitude 1 / h^tilt, starting
+// `start` seconds into the train, under a Hamming window.
+QVector<double> pulseTrain(int n, int rate, double f0, double band, double start = 0.0,
+                           double tilt = 0.0)
+{
+    const int harmonics = int(band / f0);
+    QVector<double> x(n, 0.0);
+    for (int i = 0; i < n; ++i) {
+        const double t = start + double(i) / rate;
+        for (int h = 1; h <= harmonics; ++h)
+            x[i] += std::cos(2 * M_PI * h * f0 * t) / std::pow(h, tilt);
+    }
+    const QVector<double> w = createWindow(n, Hamming);
+    for (int i = 0; i < n; ++i)
+        x[i] *= 0.5 / harmonics * w[i];
+    return x;
+}
+
+PitchEstimator estimator(int method, int frameSize, int rate, int lo, int hi,
+                         double level = -80, double tolerance = 0.3)
+{
+    PitchEstimator e = createPitchEstimator(method, frameSize, rate, lo, hi);
+    setVoicingLevel(e.thresholds, level);
+    setVoicingTolerance(e.thresholds, tolerance);
+    return e;
+}
+
+// The lag curves written out as defined, lag by lag, up to lag `top`.
+QVector<double> directAcf(const QVector<double> &x, int top)
+{
+    const int n = x.size();
+    QVector<double> c(n, 0.0);
+    c[0] = 1;
+    for (int k = 1; k <= top; ++k) {
+        double s = 0;
+        for (int i = 0; i <= n - 1 - k; ++i)
+            s += x[i] * x[i + k];
+        c[k] = s;
+    }
+    return c;
+}
+
+QVector<double> directAmdf(const QVector<double> &x, int top)
+{
+    const int n = x.size();
+    QVector<double> c(n, 0.0);
+    for (int k = 0; k <= top; ++k) {
+        double s = 0;
+        for (int i = 0; i <= n - 1 - k; ++i)
+            s += std::abs(x[i] - x[i + k]);
+        c[k] = s;
+    }
+    return c;
+}
+
+} // namespace
+
+TEST(Pitch, Creation)
+{
+    const PitchEstimator e = createPitchEstimator(Acf, 320, 8000, 100, 500);
+    EXPECT_EQ(e.method, int(Acf));
+    EXPECT_EQ(e.sampleRate, 8000);
+    EXPECT_EQ(e.frameSize, 320);
+    EXPECT_EQ(e.minLag, 16);
+    EXPECT_EQ(e.maxLag, 80);
+    EXPECT_EQ(e.thresholds.level, 0.0);
+    EXPECT_EQ(e.thresholds.tolerance, 0.0);
+    EXPECT_EQ(e.work, QVector<double>(320, 0.0));
+
+    VoicingThresholds t;
+    setVoicingTolerance(t, 30 / 100.0);
+    setVoicingLevel(t, -80);
+    EXPECT_EQ(t.tolerance, 0.3);
+    EXPECT_EQ(t.level, -80.0);
+}
+
+TEST(Pitch, SinesByAcfAndAmdf)
+{
+    struct Case { double f; double pitch; };
+    const Case cases[] = {{200, 8000.0 / 40}, {150, 8000.0 / 53}};
+    for (const Case &c : cases) {
+        const QVector<double> x = windowedSine(320, 8000, c.f, 0.5);
+        double energy = 0, rate = 0;
+        energyDb(x, energy);
+        zeroCrossingRate(x, rate);
+        EXPECT_NEAR(energy, -13, 1.5);
+        EXPECT_NEAR(rate, 2 * c.f / 8000, 0.01);
+
+        PitchEstimator acf = estimator(Acf, 320, 8000, 100, 500);
+        PitchEstimator amdf = estimator(Amdf, 320, 8000, 100, 500);
+        double p1 = -1, p2 = -1;
+        pitchAcf(acf, x, p1);
+        pitchAmdf(amdf, x, p2);
+        EXPECT_DOUBLE_EQ(p1, c.pitch) << c.f;
+        EXPECT_DOUBLE_EQ(p2, c.pitch) << c.f;
+        EXPECT_EQ(acf.work[0], 1.0);
+        EXPECT_EQ(amdf.work[0], 0.0);
+    }
+}
+
+TEST(Pitch, Gates)
+{
+    const QVector<double> x = windowedSine(320, 8000, 200, 0.5);
+    double energy = 0, rate = 0;
+    energyDb(x, energy);
+    zeroCrossingRate(x, rate);
+
+    struct Case { const char *what; int method; double level; double tolerance; bool pitched; };
+    const Case cases[] = {
+        {"level 0 dB", Acf, 0, 0.3, false},
+        {"tolerance 0", Acf, -80, 0, false},
+        {"level equal to the energy", Acf, energy, 0.3, true},
+        {"level just above", Acf, std::nextafter(energy, 0.0), 0.3, false},
+        {"tolerance equal to the rate", Amdf, -80, rate, true},
+        {"tolerance just below", Amdf, -80, std::nextafter(rate, 0.0), false},
+    };
+    for (const Case &c : cases) {
+        PitchEstimator e = estimator(c.method, 320, 8000, 100, 500, c.level, c.tolerance);
+        double p = -1;
+        if (c.method == Acf)
+            pitchAcf(e, x, p);
+        else
+            pitchAmdf(e, x, p);
+        EXPECT_EQ(p > 0, c.pitched) << c.what;
+        if (!c.pitched) {
+            EXPECT_EQ(p, 0.0) << c.what;
+            EXPECT_EQ(e.work, QVector<double>(320, 0.0)) << c.what;
+        }
+    }
+
+    // Wrong method, wrong frame length, silence: 0 and work untouched.
+    PitchEstimator e = estimator(Acf, 320, 8000, 100, 500);
+    double p = -1;
+    pitchAmdf(e, x, p);
+    EXPECT_EQ(p, 0.0);
+    p = -1;
+    pitchAcf(e, windowedSine(321, 8000, 200, 0.5), p);
+    EXPECT_EQ(p, 0.0);
+    p = -1;
+    pitchAcf(e, QVector<double>(320, 0.0), p);
+    EXPECT_EQ(p, 0.0);
+    EXPECT_EQ(e.work, QVector<double>(320, 0.0));
+    // Too many crossings: a windowed 3 kHz sine is not voiced.
+    pitchAcf(e, windowedSine(320, 8000, 3000, 0.5), p);
+    EXPECT_EQ(p, 0.0);
+}
+
+TEST(Pitch, EqualLimitsGiveTheSingleLag)
+{
+    const QVector<double> x = windowedSine(320, 8000, 200, 0.5);
+    for (int method : {Acf, Amdf}) {
+        PitchEstimator e = estimator(method, 320, 8000, 130, 130);
+        ASSERT_EQ(e.minLag, 61);
+        ASSERT_EQ(e.maxLag, 61);
+        double p = 0;
+        method == Acf ? pitchAcf(e, x, p) : pitchAmdf(e, x, p);
+        EXPECT_DOUBLE_EQ(p, 8000.0 / 61) << method;
+    }
+}
+
+TEST(Pitch, UnusableRangesGiveZero)
+{
+    const QVector<double> x = windowedSine(320, 8000, 200, 0.5);
+    struct Case { const char *what; int rate; int lo; int hi; };
+    const Case cases[] = {
+        {"minimum above maximum", 8000, 500, 100},
+        {"minimum 0", 8000, 0, 500},
+        {"negative minimum", 8000, -100, 500},
+        {"maximum 0", 8000, 100, 0},
+        {"maximum above the rate: minLag 0", 8000, 100, 9000},
+        {"maxLag past the frame", 8000, 20, 500},
+        {"rate 0", 0, 100, 500},
+        {"negative rate", -8000, 100, 500},
+    };
+    FftTransform fft = createFftTransform(512, 257);
+    for (const Case &c : cases) {
+        for (int method : {Acf, Amdf, Cepstrum}) {
+            PitchEstimator e = estimator(method, 320, c.rate, c.lo, c.hi);
+            double p = -1;
+            if (method == Acf)
+                pitchAcf(e, x, p);
+            else if (method == Amdf)
+                pitchAmdf(e, x, p);
+            else
+                pitchCepstrum(fft, e, x, p);
+            EXPECT_EQ(p, 0.0) << c.what << ", method " << method;
+            EXPECT_EQ(e.work, QVector<double>(320, 0.0)) << c.what;
+        }
+    }
+    // An empty frame size never reads the frame.
+    PitchEstimator empty = estimator(Acf, 0, 8000, 100, 500);
+    double p = -1;
+    pitchAcf(empty, {}, p);
+    EXPECT_EQ(p, 0.0);
+}
+
+TEST(Pitch, BlockLoops)
+{
+    const QVector<QVector<double>> frames = {windowedSine(320, 8000, 200, 0.5),
+                                             QVector<double>(320, 0.0)};
+    PitchEstimator acf = estimator(Acf, 320, 8000, 100, 500);
+    PitchEstimator amdf = estimator(Amdf, 320, 8000, 100, 500);
+    QVector<double> out = {-1, -1};
+    pitchesAcf(acf, frames, out);
+    EXPECT_EQ(out, QVector<double>({200, 0}));
+    out = {-1, -1};
+    pitchesAmdf(amdf, frames, out);
+    EXPECT_EQ(out, QVector<double>({200, 0}));
+
+    QVector<double> three = {7, 7, 7};
+    pitchesAcf(acf, frames, three);
+    pitchesAmdf(amdf, frames, three);
+    FftTransform fft = createFftTransform(512, 257);
+    PitchEstimator cep = estimator(Cepstrum, 320, 8000, 100, 500);
+    pitchesCepstrum(fft, cep, frames, three);
+    EXPECT_EQ(three, QVector<double>(3, 7.0));
+    QVector<double> none;
+    pitchesAcf(acf, {}, none);
+    EXPECT_TRUE(none.isEmpty());
+}
+
+TEST(Pitch, CorrectLag)
+{
+    const QVector<double> curve = {0, 0, 0, 0, 10, 0, 0, 0, 9, 0};
+    EXPECT_EQ(correctLag(curve, 4), 8);
+    EXPECT_EQ(correctLag(curve, 8), 4);
+    EXPECT_EQ(correctLag(curve, 10), 10);
+    EXPECT_EQ(correctLag(curve, -1), -1);
+    EXPECT_EQ(correctLag({0, 0, 1, 0, 5, 0}, 4), 4);
+    // No relative comparison with a value of 0 or less.
+    EXPECT_EQ(correctLag(curve, 3), 3);
+    EXPECT_EQ(correctLag({0, -4, -5, 0, -1}, 2), 2);
+    EXPECT_EQ(correctLag({}, 0), 0);
+}
+
+// The lag sums run lag by lag side by side for speed; they must give the
+// direct formula's curve and the same pitch on every frame.
+TEST(Pitch, FastLagCurvesMatchTheDirectFormula)
+{
+    struct Config { int rate; double window; double hop; int lo; int hi; };
+    const Config configs[] = {
+        {8000, 0.04, 0.02, 100, 500},
+        {8000, 0.03, 0.01, 80, 400},
+        {16000, 0.025, 0.01, 100, 500},
+        {8000, 0.02, 0.02, 50, 5000}, // maxLag equals the frame: every lag searched
+        {48000, 0.1, 0.005, 80, 5000},
+    };
+    std::mt19937 rng(7);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    for (const Config &c : configs) {
+        const int n = exactProductCount(c.rate, c.window);
+        const QVector<double> window = createWindow(n, Hamming);
+        PitchEstimator acf = estimator(Acf, n, c.rate, c.lo, c.hi, -200, 1.0);
+        PitchEstimator amdf = estimator(Amdf, n, c.rate, c.lo, c.hi, -200, 1.0);
+        int checked = 0;
+        for (int step = 0; step < 8; ++step) {
+            // Harmonics, a slight inharmonic partial and noise, so that
+            // neighbouring lags compete.
+            const double f0 = 85 + 37 * step;
+            QVector<double> frame(n);
+            for (int i = 0; i < n; ++i) {
+                const double t = double(i) / c.rate + 0.0007 * step;
+                frame[i] = window[i] * (0.3 * std::sin(2 * M_PI * f0 * t)
+                                        + 0.2 * std::sin(2 * M_PI * 2 * f0 * t + 1)
+                                        + 0.1 * std::sin(2 * M_PI * 3.02 * f0 * t)
+                                        + 0.01 * noise(rng));
+            }
+            if (!isVoiced(frame))
+                continue;
+            ++checked;
+            const int top = std::min(acf.maxLag, n - 1);
+            struct Method { PitchEstimator *e; QVector<double> ref; bool largest; };
+            Method methods[] = {{&acf, directAcf(frame, top), true},
+                                {&amdf, directAmdf(frame, top), false}};
+            for (Method &m : methods) {
+                double p = 0;
+                if (m.largest)
+                    pitchAcf(*m.e, frame, p);
+                else
+                    pitchAmdf(*m.e, frame, p);
+                double scale = 0;
+                for (int k = 0; k <= top; ++k)
+                    scale = std::max(scale, std::abs(m.ref[k]));
+                for (int k = 0; k <= top; ++k)
+                    ASSERT_NEAR(m.e->work[k], m.ref[k], 1e-9 * scale)
+                        << c.rate << " Hz lag " << k;
+                int best = m.e->minLag;
+                for (int k = m.e->minLag + 1; k < m.e->maxLag; ++k)
+                    if (m.largest ? m.ref[k] > m.ref[best] : m.ref[k] < m.ref[best])
+                        best = k;
+                EXPECT_DOUBLE_EQ(p, double(c.rate) / best) << c.rate << " Hz";
+            }
+        }
+        EXPECT_GT(checked, 0) << c.rate;
+    }
+}
+
+TEST(Pitch, CepstrumFindsPulseTrains)
+{
+    struct Config { int rate; int fftSize; };
+    const Config configs[] = {{8000, 512}, {16000, 1024}, {44100, 2048}};
+    const double f0s[] = {80, 97, 120, 150, 200, 233, 300, 350, 400};
+    // A flat comb up to a quarter of the rate (many crossings, so the rate
+    // gate is opened), and a comb falling 6 dB per octave up to 0.45 of the
+    // rate under the default gates.
+    struct Train { double band; double tilt; double tolerance; };
+    const Train trains[] = {{0.25, 0.0, 1.0}, {0.45, 1.0, 0.3}};
+    for (const Config &c : configs) {
+        const int n = c.rate / 25; // 40 ms frames
+        FftTransform fft = createFftTransform(c.fftSize, c.fftSize / 2 + 1);
+        for (const Train &train : trains) {
+            PitchEstimator e = estimator(Cepstrum, n, c.rate, 70, 500, -80, train.tolerance);
+            for (double f0 : f0s) {
+                for (double start : {0.0, 0.0031}) {
+                    const QVector<double> x =
+                        pulseTrain(n, c.rate, f0, train.band * c.rate, start, train.tilt);
+                    double p = 0;
+                    pitchCepstrum(fft, e, x, p);
+                    EXPECT_NEAR(p, f0, 0.03 * f0) << c.rate << " Hz, f0 " << f0 << ", start "
+                                                  << start << ", tilt " << train.tilt;
+                    for (int i = n; i < fft.size; ++i)
+                        ASSERT_EQ(fft.input[i], 0.0) << i;
+                }
+            }
+        }
+    }
+}
+
+TEST(Pitch, CepstrumGuards)
+{
+    const QVector<double> x = pulseTrain(320, 8000, 200, 3600, 0.0, 1.0);
+    FftTransform fft = createFftTransform(512, 257);
+    PitchEstimator e = estimator(Cepstrum, 320, 8000, 100, 500);
+    double p = -1;
+    pitchCepstrum(fft, e, x, p);
+    EXPECT_NEAR(p, 200, 6);
+    // The curve is the real cepstrum, scaled by 1/N: its largest searched
+    // value sits at the period, 40 samples.
+    int best = e.minLag;
+    for (int q = e.minLag; q < e.maxLag; ++q)
+        if (e.work[q] > e.work[best])
+            best = q;
+    EXPECT_EQ(best, 40);
+    QVector<double> logMagnitude = createVector(257, 0);
+    fftMagnitude(fft, x, logMagnitude);
+    // Floored 120 dB below the largest bin, as the estimator does.
+    const double peak = *std::max_element(logMagnitude.begin(), logMagnitude.end());
+    for (double &v : logMagnitude)
+        v = std::log(std::max(v, peak * 1e-6));
+    for (int q = 0; q < 320; ++q) {
+        double c = logMagnitude[0] + logMagnitude[256] * std::cos(M_PI * q);
+        for (int k = 1; k < 256; ++k)
+            c += 2 * logMagnitude[k] * std::cos(2 * M_PI * k * q / 512.0);
+        ASSERT_NEAR(e.work[q], c / 512, 1e-9) << q;
+    }
+
+    // An inert or too short transform, a wrong method or frame: pitch 0.
+    PitchEstimator fresh = estimator(Cepstrum, 320, 8000, 100, 500);
+    FftTransform inert = createFftTransform(0, 1);
+    FftTransform tooShort = createFftTransform(256, 129);
+    p = -1;
+    pitchCepstrum(inert, fresh, x, p);
+    EXPECT_EQ(p, 0.0);
+    p = -1;
+    pitchCepstrum(tooShort, fresh, x, p);
+    EXPECT_EQ(p, 0.0);
+    PitchEstimator acf = estimator(Acf, 320, 8000, 100, 500);
+    p = -1;
+    pitchCepstrum(fft, acf, x, p);
+    EXPECT_EQ(p, 0.0);
+    p = -1;
+    pitchCepstrum(fft, fresh, x.mid(0, 319), p);
+    EXPECT_EQ(p, 0.0);
+    p = -1;
+    pitchCepstrum(fft, fresh, QVector<double>(320, 0.0), p);
+    EXPECT_EQ(p, 0.0);
+    EXPECT_EQ(fresh.work, QVector<double>(320, 0.0));
+}
+
+// The live chain at the processing defaults: 40 ms blocks of a vowel-like
+// signal through the frame buffer, then each method with the default gates.
+TEST(Pitch, DefaultChainFindsAVowel)
+{
+    AnalysisFrameBuffer fb = createAnalysisFrameBuffer(0.04, 0.02, 0.04, 8000, Hamming, 2);
+    setDcFilter(fb, -0.9998);
+    setPreEmphasis(fb, -0.97);
+    auto frames = createMatrix(fb.frameCount, fb.windowSamples, 0);
+    FftTransform fft = createFftTransform(512, 257);
+    for (int method : {Acf, Amdf, Cepstrum}) {
+        PitchEstimator e = estimator(method, fb.windowSamples, 8000, 100, 500, -80, 0.3);
+        for (int block = 0; block < 4; ++block) {
+            QVector<double> in(fb.bufferSamples);
+            for (int i = 0; i < in.size(); ++i) {
+                const double t = double(block * in.size() + i) / 8000;
+                double v = 0;
+                for (int h = 1; h <= 8; ++h)
+                    v += std::sin(2 * M_PI * 140.0 * h * t + 0.3 * h) / (h * h);
+                in[i] = 0.4 * v;
+            }
+            processBuffer(fb, in, frames);
+            if (block == 0)
+                continue; // the first block's frames start on the zero ring
+            QVector<double> out = createVector(fb.frameCount, 0);
+            if (method == Acf)
+                pitchesAcf(e, frames, out);
+            else if (method == Amdf)
+                pitchesAmdf(e, frames, out);
+            else
+                pitchesCepstrum(fft, e, frames, out);
+            for (double p : out)
+                EXPECT_NEAR(p, 140, 0.03 * 140) << "method " << method << ", block " << block;
+        }
+    }
+}
