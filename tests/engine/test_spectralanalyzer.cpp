@@ -1,5 +1,6 @@
 #include "engine/lpc.h"
 #include "engine/mel.h"
+#include "engine/pitch.h"
 #include "engine/spectralanalyzer.h"
 #include "engine/windows.h"
 
@@ -218,4 +219,35 @@ TEST(SpectralAnalyzer, MovedAnalyzerStillWorks)
     Matrix after(2, QVector<double>(257, 0.0));
     spectra(held, frames, after, true);
     EXPECT_EQ(after, before);
+}
+
+TEST(SpectralAnalyzer, ViewsAreUnaffectedByTheCepstrumPitchSharingTheTransform)
+{
+    Matrix frames(2, QVector<double>(320, 0.0));
+    for (int f = 0; f < 2; ++f) {
+        for (int i = 0; i < 320; ++i) {
+            const double t = (f * 160 + i) / 8000.0;
+            for (int h = 1; h <= 10; ++h)
+                frames[f][i] += 0.5 / h * std::sin(2 * pi * 150 * h * t);
+        }
+        applyWindow(createWindow(320, Hamming), frames[f]);
+    }
+
+    SpectralAnalyzer shared = createSpectralAnalyzer(8000, 512, 13, 15, 30);
+    PitchEstimator estimator = createPitchEstimator(Cepstrum, 320, 8000, 100, 500);
+    setVoicingTolerance(estimator.thresholds, 1.0);
+    setVoicingLevel(estimator.thresholds, -200.0);
+    for (const View &v : views) {
+        SpectralAnalyzer fresh = createSpectralAnalyzer(8000, 512, 13, 15, 30);
+        const int width = v.filterBank ? 30 : fresh.bins;
+        Matrix expected(2, QVector<double>(width, 0.0));
+        v.block(fresh, frames, expected, true);
+
+        QVector<double> pitches(2, 0.0);
+        pitchesCepstrum(shared.fft, estimator, frames, pitches);
+        ASSERT_GT(pitches[0], 0.0) << "the pitch method must have run on the transform";
+        Matrix out(2, QVector<double>(width, 0.0));
+        v.block(shared, frames, out, true);
+        EXPECT_EQ(out, expected) << v.name;
+    }
 }
