@@ -24,3 +24,28 @@ struct SpectralAnalyzer {
     SpectralAnalyzer &operator=(SpectralAnalyzer &&) noexcept = default;
     ~SpectralAnalyzer() = default;
 };
+
+// One analyser per analysis configuration: copies the five values, sets bins
+// to fftSize / 2 + 1, designs the mel filter bank and plans the transform
+// once. An fftSize of 0 or less gives an analyser that every view refuses.
+SpectralAnalyzer createSpectralAnalyzer(const int &sampleRate, const int &fftSize, const int &lpcOrder,
+                                        const int &cepstrumOrder, const int &filterCount);
+
+// out = 20 log10 |X_k| (db) or |X_k|^2 of the frame zero-padded to fftSize;
+// magnitude 0 gives -inf dB. A frame the transform refuses, or an out that is
+// not bins long, leaves out untouched.
+void spectrum(SpectralAnalyzer &analyzer, const QVector<double> &frame, QVector<double> &out,
+              const bool &db);
+
+// Per-block views: out[i] = the view of frames[i]. They write nothing unless
+// frames and out have the same, non-zero number of rows, every frame fits the
+// transform and every row of out holds bins values (filterCount for the
+// filter bank, highest filter first).
+void spectra(SpectralAnalyzer &analyzer, const QVector<QVector<double>> &frames,
+             QVector<QVector<double>> &out, const bool &db);
+void lpcEnvelopes(SpectralAnalyzer &analyzer, const QVector<QVector<double>> &frames,
+                  QVector<QVector<double>> &out, const bool &db);
+void cepstralEnvelopes(SpectralAnalyzer &analyzer, const QVector<QVector<double>> &frames,
+                       QVector<QVector<double>> &out, const bool &db);
+void filterBankFrames(SpectralAnalyzer &analyzer, const QVector<QVector<double>> &frames,
+                      QVector<QVector<double>> &out, const bool &db);
