@@ -6,16 +6,19 @@
 //   store_helper write-release KEY VALUE  handle freed after the write
 //   store_helper open                     a handle on a new store, never freed
 //   store_helper read KEY                 prints the stored value, or <absent>
+//   store_helper recorder-dialog          builds the recorder dialog on the real
+//                                         back end, presses Restore and Save,
+//                                         prints what it listed and stored
 #include <QApplication>
 #include <QComboBox>
 #include <QSettings>
-#include <QTextEdit>
 #include <QTimer>
 #include <QPushButton>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "settings/recordersettingsdialog.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsmanager.h"
 
@@ -25,6 +28,34 @@ void printLine(const QString &text)
 {
     std::fputs(qPrintable(text + QLatin1Char('\n')), stdout);
     std::fflush(stdout);
+}
+
+int recorderDialog()
+{
+    auto *dialog = new RecorderSettingsDialog(nullptr);
+    const auto count = [dialog](const char *name) {
+        return dialog->findChild<QComboBox *>(QLatin1String(name))->count();
+    };
+    printLine(QStringLiteral("devices=%1").arg(count("deviceComboBox")));
+    printLine(QStringLiteral("codecs=%1").arg(count("codecComboBox")));
+    printLine(QStringLiteral("containers=%1").arg(count("containerComboBox")));
+    printLine(QStringLiteral("rates=%1").arg(count("sampleRateComboBox")));
+    dialog->findChild<QPushButton *>(QStringLiteral("restoreButton"))->click();
+    QTimer::singleShot(0, dialog, [dialog] {
+        dialog->findChild<QPushButton *>(QStringLiteral("saveButton"))->click();
+    });
+    printLine(QStringLiteral("result=%1").arg(dialog->exec()));
+    delete dialog;
+    SettingsManager manager;
+    const auto stored = [&manager](const char *key) {
+        return manager.settings()->value(QLatin1String(key), QStringLiteral("<absent>")).toString();
+    };
+    printLine(QStringLiteral("device=") + stored(SettingsKeys::RecorderDevice));
+    printLine(QStringLiteral("codec=") + stored(SettingsKeys::RecorderCodec));
+    printLine(QStringLiteral("container=") + stored(SettingsKeys::RecorderContainer));
+    printLine(QStringLiteral("samplerate=") + stored(SettingsKeys::RecorderSampleRate));
+    printLine(QStringLiteral("folder=") + stored(SettingsKeys::RecorderFolder));
+    return 0;
 }
 
 } // namespace
@@ -48,6 +79,8 @@ int main(int argc, char **argv)
     } else if (mode == QLatin1String("open")) {
         new SettingsManager; // long-lived: never freed
         rc = 0;
+    } else if (mode == QLatin1String("recorder-dialog")) {
+        rc = recorderDialog();
     } else if (mode == QLatin1String("read") && args.size() == 2) {
         SettingsManager manager;
         printLine(manager.settings()->value(args[1], QStringLiteral("<absent>")).toString());

@@ -18,8 +18,10 @@ inline QSettings &rawStore()
 }
 
 // Empties the store, first-run marker included, and writes that to disk.
+// The first sync takes in keys that other processes wrote, so they go too.
 inline void clearStore()
 {
+    rawStore().sync();
     rawStore().clear();
     rawStore().sync();
 }
