@@ -51,6 +51,8 @@ void RecorderSettingsDialog::setUpForm()
     ui->setupUi(this);
     // A path is shown as it is, never read as markup.
     ui->folderText->setAcceptRichText(false);
+    // One line of text must fit the field's 25 pixels.
+    ui->folderText->document()->setDocumentMargin(1);
     connect(ui->restoreButton, &QPushButton::clicked, this, &RecorderSettingsDialog::restore);
     connect(ui->closeButton, &QPushButton::clicked, this, &RecorderSettingsDialog::reject);
     connect(ui->saveButton, &QPushButton::clicked, this, &RecorderSettingsDialog::save);
