@@ -9,13 +9,14 @@
 
 #include <functional>
 
+#include <gtest/gtest.h>
+
 // Drives modal dialogs from inside their own event loops.
 
 // Runs `action` once `dialog`'s exec() loop runs, and returns exec()'s
 // result. A watchdog rejects every open dialog after `timeoutMs`, so a test
-// that fails to close one fails instead of hanging; `timedOut` tells.
-inline int execDriven(QDialog &dialog, const std::function<void()> &action, bool *timedOut = nullptr,
-                      int timeoutMs = 30000)
+// that fails to close one fails instead of hanging.
+inline int execDriven(QDialog &dialog, const std::function<void()> &action, int timeoutMs = 30000)
 {
     bool fired = false;
     QTimer watchdog;
@@ -30,8 +31,8 @@ inline int execDriven(QDialog &dialog, const std::function<void()> &action, bool
     watchdog.start(timeoutMs);
     QTimer::singleShot(0, &dialog, action);
     const int result = dialog.exec();
-    if (timedOut)
-        *timedOut = fired;
+    if (fired)
+        ADD_FAILURE() << "a dialog was still open after " << timeoutMs << " ms";
     return result;
 }
 

@@ -1,6 +1,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -267,7 +269,16 @@ TEST_F(RecorderSettingsDialogTest, FolderButtonTakesTheChosenFileAndCancelKeepsT
     QString title;
     WhenShown<QFileDialog> picker([&](QFileDialog *files) {
         title = files->windowTitle();
-        files->selectFile(chosen);
+        // selectFile leaves the name field alone while it has the focus, so
+        // the name is typed in as a user would.
+        files->setDirectory(dir.path());
+        auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!name) {
+            ADD_FAILURE() << "the file dialog has no name field";
+            files->reject();
+            return;
+        }
+        name->setText(QFileInfo(chosen).fileName());
         static_cast<QDialog *>(files)->accept();
     });
     const int result = execDriven(dialog, [&] {
