@@ -1,4 +1,6 @@
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -126,6 +128,28 @@ TEST_F(SettingsManagerTest, FirstRunValuesReachTheDiskFromAHandleNeverFreed)
     ASSERT_EQ(runHelper({"open"}).exitCode, 0);
     EXPECT_EQ(runHelper({"read", "app/firstrun"}).output, QStringLiteral("true"));
     EXPECT_EQ(runHelper({"read", "view/showTerminal"}).output, QStringLiteral("true"));
+}
+
+// A store that cannot be written is reported, and the program goes on.
+TEST_F(SettingsManagerTest, UnwritableStoreIsReportedWithoutACrash)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString blocker = dir.filePath(QStringLiteral("not-a-folder"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), blocker + QStringLiteral("/config"));
+
+    QProcess helper;
+    helper.setProcessEnvironment(env);
+    helper.start(storeHelperPath(), {QStringLiteral("write-sync"), QStringLiteral("view/showTerminal"),
+                                     QStringLiteral("false")});
+    ASSERT_TRUE(helper.waitForFinished(120000));
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.exitCode(), 0);
+    EXPECT_TRUE(helper.readAllStandardError().contains("Settings could not be written to"));
 }
 
 TEST(SettingsManagerPaths, DefaultRecordingPathIsTestWavInTheCurrentDirectory)
