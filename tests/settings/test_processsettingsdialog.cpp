@@ -341,6 +341,21 @@ TEST_F(ProcessSettingsDialogTest, CloseWritesNothingAndKeepsTheEdits)
     EXPECT_EQ(shown, 9);
 }
 
+TEST_F(ProcessSettingsDialogTest, EnterInAnEditorClosesWithoutWriting)
+{
+    store(SettingsKeys::ProcessingPitchMax, 800);
+    ProcessSettingsDialog dialog(8000);
+    const int result = execDriven(dialog, [&] {
+        part<QTabWidget>(dialog, "tabWidget")->setCurrentIndex(1);
+        auto *maxPitch = part<QSpinBox>(dialog, "maxPitch");
+        maxPitch->setFocus();
+        QTest::keyClick(maxPitch, Qt::Key_Return);
+    });
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_EQ(rawStore().value(SettingsKeys::ProcessingPitchMax).toInt(), 800);
+    EXPECT_FALSE(rawStore().contains(SettingsKeys::ProcessingPitchMin));
+}
+
 // Stored numbers outside the editors' ranges are clamped to them; indices
 // outside a list read as its first entry.
 TEST_F(ProcessSettingsDialogTest, OutOfRangeValuesAreClampedWhenRead)

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,22 @@ TEST_F(RecorderSettingsDialogTest, CloseWritesNothingAndKeepsTheChoicesForTheNex
         part<QPushButton>(dialog, "closeButton")->click();
     });
     EXPECT_EQ(shown, QStringLiteral("audio/mpeg, mpegversion=(int)1"));
+}
+
+// Enter in a list must not press Restore, which would overwrite every
+// stored choice: the close button is the default one.
+TEST_F(RecorderSettingsDialogTest, EnterInAListClosesWithoutWriting)
+{
+    store(SettingsKeys::RecorderCodec, QStringLiteral("audio/x-flac"));
+    RecorderSettingsDialog dialog(sampleLists());
+    const int result = execDriven(dialog, [&] {
+        auto *codecs = combo(dialog, "codecComboBox");
+        codecs->setFocus();
+        QTest::keyClick(codecs, Qt::Key_Return);
+    });
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_EQ(rawStore().value(SettingsKeys::RecorderCodec).toString(), QStringLiteral("audio/x-flac"));
+    EXPECT_FALSE(rawStore().contains(SettingsKeys::RecorderFolder));
 }
 
 // A stored choice the back end does not list now (a device unplugged for a
