@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QStringList>
+
+class QAudioRecorder;
+
+namespace Ui {
+class RecorderSettingsDialog;
+}
+
+// What the audio back end offers for recording.
+struct RecorderBackendLists {
+    QStringList devices;
+    QStringList codecs;
+    QStringList containers;
+    QList<int> sampleRates; // as the back end reports them, possibly none
+};
+
+// Lists what the given recorder's back end supports.
+RecorderBackendLists queryRecorderBackend(const QAudioRecorder &recorder);
+
+// The audio input, codec, container, sample rate and output file of
+// recordings. It hands nothing out but through the store: the recorder reads
+// the same keys when it is set up again after Save.
+class RecorderSettingsDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit RecorderSettingsDialog(QWidget *parent = nullptr);
+    // Offers the given lists instead of asking the back end.
+    RecorderSettingsDialog(const RecorderBackendLists &lists, QWidget *parent = nullptr);
+    ~RecorderSettingsDialog() override;
+
+private slots:
+    void changeFolder();
+    void save();
+    void restore();
+
+private:
+    void setUpForm();
+    void fillSupportedValues();
+    void readSettings();
+
+    Ui::RecorderSettingsDialog *ui;
+    // Only used to list what the back end supports; null when the lists were
+    // given.
+    QAudioRecorder *m_audioRecorder = nullptr;
+    // The back end's lists are read once: devices that appear later are
+    // offered at the next start.
+    RecorderBackendLists m_lists;
+};
