@@ -322,8 +322,9 @@ TEST_F(RecorderChild, SilentSource)
     recorder->stop();
     EXPECT_LT(clock.elapsed(), 2 * Recorder::kFinaliseTimeoutMs + 2000);
     EXPECT_EQ(recorder->state(), 0);
-    if (silent)
+    if (silent) {
         EXPECT_FALSE(errors.isEmpty()) << "an abandoned recording goes unreported";
+    }
     // Destroying it, and the process ending, must not hang either.
     clock.restart();
     delete recorder;
