@@ -6,7 +6,12 @@
 #include <QDebug>
 #include <QtEndian>
 
+#include <cstdint>
 #include <limits>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -20,6 +25,22 @@ const int kMetaTypes = [] {
     qRegisterMetaType<QAudio::State>("QAudio::State");
     return 0;
 }();
+
+// A whole-file vector is a fresh mapping of hundreds of MiB; touching it in
+// 4 KiB pages costs more than the read itself, so ask for huge pages.
+void preferHugePages(void *data, qint64 bytes)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + std::uintptr_t(bytes)) & ~(kHuge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+#endif
+}
 
 bool playable(const QAudioFormat &format)
 {
@@ -248,7 +269,10 @@ void WavReader::readAllSamples()
     if (!m_analysisFile || !m_analysisFile->seek(m_headerLength))
         return;
     const qint64 wanted = qMin(m_dataLength / 2, kMaxWholeFileSamples);
-    QVector<double> samples(static_cast<int>(wanted));
+    QVector<double> samples;
+    samples.reserve(static_cast<int>(wanted));
+    preferHugePages(samples.data(), wanted * qint64(sizeof(double)));
+    samples.resize(static_cast<int>(wanted));
     double *out = samples.data();
     constexpr qint64 kChunkBytes = 1 << 20;
     m_buffer.resize(int(qMin(wanted * 2, kChunkBytes)));
