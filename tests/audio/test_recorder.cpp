@@ -202,6 +202,45 @@ TEST(RecorderTest, RecordsAToneIntoAFinishedWavFile)
     EXPECT_NEAR(measured, tone, tone * 0.02);
 }
 
+// Checks that the file at path is a complete WAV file: both sizes match.
+void expectFinishedWav(const QString &path)
+{
+    QFile raw(path);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray bytes = raw.readAll();
+    ASSERT_GT(bytes.size(), 44) << "no audio in the file";
+    EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + 4), quint32(bytes.size() - 8));
+    WavFile wav;
+    ASSERT_TRUE(wav.open(path));
+    EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + wav.headerLength() - 4),
+              quint32(bytes.size() - wav.headerLength()));
+}
+
+TEST(RecorderTest, ReinitialisingOrDestroyingFinishesTheFile)
+{
+    if (!haveServer())
+        GTEST_SKIP() << "no audio server";
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "re-initialised");
+        const QString path = inCurrentDir(destroy ? "destroyed.wav" : "reinitialised.wav");
+        storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, path);
+        auto *recorder = new Recorder;
+        recorder->initialize();
+        int buffers = 0;
+        QObject::connect(recorder, &Recorder::bufferReady, [&] { ++buffers; });
+        recorder->record();
+        ASSERT_TRUE(waitFor([&] { return buffers >= 20; }, kFirstUseTimeoutMs));
+        if (destroy) {
+            delete recorder;
+        } else {
+            recorder->initialize();
+            EXPECT_EQ(recorder->state(), 0);
+            delete recorder;
+        }
+        expectFinishedWav(path);
+    }
+}
+
 TEST(RecorderTest, LateBackEndErrorsReachTheCaller)
 {
     if (!haveServer())
@@ -278,6 +317,13 @@ TEST(RecorderTest, SilentSourceNeverHangsStopOrExit)
     QProcess::execute("pactl", {"unload-module", module});
 }
 
+TEST(RecorderTest, QuittingTheProgramFinishesTheFile)
+{
+    if (!haveServer())
+        GTEST_SKIP() << "no audio server";
+    runChild("QuitWhileRecording", QProcessEnvironment::systemEnvironment(), 60000);
+}
+
 class RecorderChild : public ::testing::Test
 {
 protected:
@@ -329,6 +375,27 @@ TEST_F(RecorderChild, SilentSource)
     clock.restart();
     delete recorder;
     EXPECT_LT(clock.elapsed(), 2 * Recorder::kFinaliseTimeoutMs + 2000);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RecorderChild, QuitWhileRecording)
+{
+    const QString path = inCurrentDir("quit.wav");
+    storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, path);
+    // Like the main window's: never destroyed.
+    auto *recorder = new Recorder;
+    recorder->initialize();
+    int buffers = 0;
+    QObject::connect(recorder, &Recorder::bufferReady, [&] { ++buffers; });
+    recorder->record();
+    ASSERT_TRUE(waitFor([&] { return buffers >= 20; }, kFirstUseTimeoutMs));
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    EXPECT_EQ(recorder->state(), 0);
+    expectFinishedWav(path);
 }
 
 } // namespace

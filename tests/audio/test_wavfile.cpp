@@ -56,6 +56,8 @@ QVector<Fixture> fixtures()
               true, 44, 16, 1});
     f.append({"placeholder data size reads to the end",
               WavBuilder().riff(0xffffffff).fmt().id("data").u32(0xffffffff).raw(kData).bytes(), true, 44, 16, 1});
+    f.append({"unfinished recording with the recorder's placeholder sizes",
+              WavBuilder().riff(0x7fff0024).fmt().id("data").u32(0x7fff0000).raw(kData).bytes(), true, 44, 16, 1});
     f.append({"data size past the end is cut",
               WavBuilder().riff().fmt().id("data").u32(1000).raw(kData).bytes(), true, 44, 16, 1});
     f.append({"odd data length", WavBuilder().riff().fmt().id("data").u32(17).raw(kData).zeros(1).bytes(),
