@@ -12,7 +12,12 @@
 
 namespace {
 
-TEST(Playback, EverySampleIsDeliveredOnceInOrder)
+class Playback : public ::testing::TestWithParam<int>
+{
+};
+
+// The folder browser's 40 ms, and notifications far rarer than the periods.
+TEST_P(Playback, EverySampleIsDeliveredOnceInOrder)
 {
     if (QAudioDeviceInfo::defaultOutputDevice().isNull())
         GTEST_SKIP() << "no audio output (PULSE_SERVER not set?)";
@@ -26,7 +31,7 @@ TEST(Playback, EverySampleIsDeliveredOnceInOrder)
 
     WavReader reader;
     ASSERT_EQ(reader.load(path), 1);
-    reader.setNotifyInterval(40);
+    reader.setNotifyInterval(GetParam());
 
     QVector<qint16> played;
     QVector<qint64> positions;
@@ -59,11 +64,13 @@ TEST(Playback, EverySampleIsDeliveredOnceInOrder)
     EXPECT_EQ(states.last(), QAudio::IdleState);
     EXPECT_EQ(reader.state(), QAudio::IdleState);
     EXPECT_TRUE(formatOk);
-    EXPECT_GT(positions.size(), 5);
+    EXPECT_GE(positions.size(), GetParam() < 100 ? 10 : 2);
     for (int i = 1; i < positions.size(); ++i)
         EXPECT_LE(positions[i - 1], positions[i]) << i;
     ASSERT_EQ(played.size(), samples.size());
     EXPECT_TRUE(played == samples) << "the buffers differ from the file's samples";
 }
+
+INSTANTIATE_TEST_SUITE_P(NotifyIntervals, Playback, ::testing::Values(40, 500));
 
 } // namespace

@@ -90,6 +90,48 @@ bool haveServer()
     return !QAudioDeviceInfo::defaultOutputDevice().isNull();
 }
 
+// A null sink of this test alone, made the default input of this process
+// while it lives: other programs of the suite play into the shared sink.
+class PrivateSink
+{
+public:
+    PrivateSink() : m_name(QStringLiteral("quelvo_audio_tests_%1").arg(QCoreApplication::applicationPid()))
+    {
+        QProcess pactl;
+        pactl.start("pactl", {"load-module", "module-null-sink", "sink_name=" + m_name});
+        if (!pactl.waitForFinished(10000) || pactl.exitCode() != 0)
+            return;
+        m_module = QString::fromLatin1(pactl.readAllStandardOutput()).trimmed();
+        m_previousSource = qgetenv("PULSE_SOURCE");
+        qputenv("PULSE_SOURCE", (m_name + ".monitor").toLatin1());
+    }
+    ~PrivateSink()
+    {
+        if (m_module.isEmpty())
+            return;
+        if (m_previousSource.isNull())
+            qunsetenv("PULSE_SOURCE");
+        else
+            qputenv("PULSE_SOURCE", m_previousSource);
+        QProcess::execute("pactl", {"unload-module", m_module});
+    }
+    // The output device of the sink; null when it could not be made.
+    QAudioDeviceInfo output() const
+    {
+        if (!m_module.isEmpty()) {
+            for (const QAudioDeviceInfo &d : QAudioDeviceInfo::availableDevices(QAudio::AudioOutput))
+                if (d.deviceName() == m_name)
+                    return d;
+        }
+        return {};
+    }
+
+private:
+    QString m_name;
+    QString m_module;
+    QByteArray m_previousSource;
+};
+
 TEST(RecorderTest, DefaultsComeFromTheBackEndLists)
 {
     Recorder recorder;
@@ -140,8 +182,12 @@ TEST(RecorderTest, RecordsAToneIntoAFinishedWavFile)
     f.setSampleSize(16);
     f.setSampleType(QAudioFormat::SignedInt);
     f.setByteOrder(QAudioFormat::LittleEndian);
+    PrivateSink sink;
+    const QAudioDeviceInfo device = sink.output();
+    if (device.isNull())
+        GTEST_SKIP() << "cannot make a private null sink";
     ToneDevice source(tone, rate);
-    QAudioOutput player(f);
+    QAudioOutput player(device, f);
     player.start(&source);
     ASSERT_EQ(player.error(), QAudio::NoError);
 
