@@ -1,0 +1,76 @@
+// Playback through the test run's PulseAudio server (a null sink).
+#include "audio/wavreader.h"
+#include "wavbuilder.h"
+
+#include <QAudioDeviceInfo>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Playback : public ::testing::TestWithParam<int>
+{
+};
+
+// The folder browser's 40 ms, and notifications far rarer than the periods.
+TEST_P(Playback, EverySampleIsDeliveredOnceInOrder)
+{
+    if (QAudioDeviceInfo::defaultOutputDevice().isNull())
+        GTEST_SKIP() << "no audio output (PULSE_SERVER not set?)";
+
+    // LIST before the data and a chunk after it: neither may reach the buffers.
+    const QVector<qint16> samples = rampSamples(8000 + 37); // a little over 1 s at 8 kHz
+    const QByteArray bytes = WavBuilder().riff().fmt(1, 1, 8000, 16).chunk("LIST", "INFOISFT")
+                                 .chunk("data", le16(samples)).chunk("LIST", "INFOtrailing").bytes();
+    const QString path = QDir::current().filePath("ramp.wav");
+    ASSERT_TRUE(writeFile(path, bytes));
+
+    WavReader reader;
+    ASSERT_EQ(reader.load(path), 1);
+    reader.setNotifyInterval(GetParam());
+
+    QVector<qint16> played;
+    QVector<qint64> positions;
+    int buffersBeforePosition = 0;
+    bool formatOk = true;
+    QObject::connect(&reader, &WavReader::bufferReady, [&](const QAudioBuffer &b) {
+        formatOk = formatOk && b.format().sampleRate() == 8000 && isMonoPCMS16LE(b.format());
+        const qint16 *d = b.constData<qint16>();
+        for (int i = 0; i < b.sampleCount(); ++i)
+            played.append(d[i]);
+        ++buffersBeforePosition;
+    });
+    QObject::connect(&reader, &WavReader::processedUSecs, [&](qint64 us) {
+        positions.append(us);
+        EXPECT_EQ(buffersBeforePosition, 1) << "each block comes just before its position";
+        buffersBeforePosition = 0;
+    });
+    QEventLoop loop;
+    QVector<QAudio::State> states;
+    QObject::connect(&reader, &WavReader::stateChangeg, [&](QAudio::State s) {
+        states.append(s);
+        if (s == QAudio::IdleState || s == QAudio::StoppedState)
+            loop.quit();
+    });
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    ASSERT_TRUE(reader.play());
+    loop.exec();
+
+    ASSERT_FALSE(states.isEmpty());
+    EXPECT_EQ(states.last(), QAudio::IdleState);
+    EXPECT_EQ(reader.state(), QAudio::IdleState);
+    EXPECT_TRUE(formatOk);
+    EXPECT_GE(positions.size(), GetParam() < 100 ? 10 : 2);
+    for (int i = 1; i < positions.size(); ++i)
+        EXPECT_LE(positions[i - 1], positions[i]) << i;
+    ASSERT_EQ(played.size(), samples.size());
+    EXPECT_TRUE(played == samples) << "the buffers differ from the file's samples";
+}
+
+INSTANTIATE_TEST_SUITE_P(NotifyIntervals, Playback, ::testing::Values(40, 500));
+
+} // namespace

@@ -1,0 +1,215 @@
+// The WAV header reader and the player's load against files built byte by
+// byte: the layouts found in the wild, truncations, unsupported formats and
+// hostile sizes.
+#include "audio/wavfile.h"
+#include "audio/wavreader.h"
+#include "wavbuilder.h"
+
+#include <QAudioDeviceInfo>
+#include <QDir>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QVector<qint16> kSamples = {0, 1000, -1000, 32767, -32768, 5, -5, 2};
+const QByteArray kData = le16(kSamples);
+
+struct Fixture {
+    const char *name;
+    QByteArray bytes;
+    bool opens;          // WavFile::open
+    qint64 headerLength; // when it opens
+    qint64 dataLength;   // when it opens
+    int loadResult;      // WavReader::load
+};
+
+QByteArray canonical()
+{
+    return WavBuilder().riff(36 + 16).fmt().chunk("data", kData).bytes();
+}
+
+QVector<Fixture> fixtures()
+{
+    const QByteArray list = WavBuilder().id("INFO").id("ISFT").u32(3).raw("ab").zeros(2).bytes();
+    QVector<Fixture> f;
+    f.append({"canonical", canonical(), true, 44, 16, 1});
+    f.append({"fmt 18 with empty extension",
+              WavBuilder().riff().id("fmt ").u32(18).fmtBody(1, 1, 8000, 16).u16(0).chunk("data", kData).bytes(),
+              true, 46, 16, 1});
+    f.append({"fmt 40 with 22-byte extension",
+              WavBuilder().riff().id("fmt ").u32(40).fmtBody(1, 1, 8000, 16).u16(22).zeros(22).chunk("data", kData).bytes(),
+              true, 68, 16, 1});
+    f.append({"odd fmt size with pad byte",
+              WavBuilder().riff().id("fmt ").u32(17).fmtBody(1, 1, 8000, 16).zeros(1).zeros(1).chunk("data", kData).bytes(),
+              true, 46, 16, 1});
+    f.append({"LIST before data", WavBuilder().riff().fmt().chunk("LIST", list).chunk("data", kData).bytes(),
+              true, 44 + 8 + list.size(), 16, 1});
+    f.append({"odd-sized chunk before data is padded",
+              WavBuilder().riff().fmt().chunk("junk", "abc").chunk("data", kData).bytes(), true, 44 + 8 + 4, 16, 1});
+    f.append({"fact then LIST then data",
+              WavBuilder().riff().fmt().chunk("fact", WavBuilder().u32(8).bytes()).chunk("LIST", list).chunk("data", kData).bytes(),
+              true, 44 + 12 + 8 + list.size(), 16, 1});
+    f.append({"trailing chunks are not data",
+              WavBuilder().riff().fmt().chunk("data", kData).chunk("LIST", list).chunk("id3 ", "xyz").bytes(),
+              true, 44, 16, 1});
+    f.append({"placeholder data size reads to the end",
+              WavBuilder().riff(0xffffffff).fmt().id("data").u32(0xffffffff).raw(kData).bytes(), true, 44, 16, 1});
+    f.append({"unfinished recording with the recorder's placeholder sizes",
+              WavBuilder().riff(0x7fff0024).fmt().id("data").u32(0x7fff0000).raw(kData).bytes(), true, 44, 16, 1});
+    f.append({"data size past the end is cut",
+              WavBuilder().riff().fmt().id("data").u32(1000).raw(kData).bytes(), true, 44, 16, 1});
+    f.append({"odd data length", WavBuilder().riff().fmt().id("data").u32(17).raw(kData).zeros(1).bytes(),
+              true, 44, 17, 1});
+    f.append({"empty data chunk", WavBuilder().riff().fmt().chunk("data", {}).bytes(), true, 44, 0, 1});
+    f.append({"lowest rate", WavBuilder().riff().fmt(1, 1, 1, 16).chunk("data", kData).bytes(), true, 44, 16, 1});
+    f.append({"highest rate", WavBuilder().riff().fmt(1, 1, 384000, 16).chunk("data", kData).bytes(), true, 44, 16, 1});
+    f.append({"format tag 0 counts as PCM", WavBuilder().riff().fmt(0).chunk("data", kData).bytes(), true, 44, 16, 1});
+
+    // Well-formed files in formats the player does not take.
+    f.append({"stereo", WavBuilder().riff().fmt(1, 2).chunk("data", kData).bytes(), true, 44, 16, 3});
+    f.append({"8-bit", WavBuilder().riff().fmt(1, 1, 8000, 8).chunk("data", kData).bytes(), true, 44, 16, 3});
+    f.append({"24-bit", WavBuilder().riff().fmt(1, 1, 8000, 24).chunk("data", kData).bytes(), true, 44, 16, 3});
+    f.append({"float", WavBuilder().riff().fmt(3, 1, 8000, 32).chunk("data", kData).bytes(), true, 44, 16, 3});
+    f.append({"extensible",
+              WavBuilder().riff().id("fmt ").u32(40).fmtBody(0xfffe, 1, 8000, 16).u16(22).u16(16).u32(4)
+                  .u32(1).raw(QByteArray::fromHex("00001000800000aa00389b71")).chunk("data", kData).bytes(),
+              true, 68, 16, 3});
+    f.append({"ADPCM", WavBuilder().riff().fmt(2, 1, 8000, 4).chunk("data", kData).bytes(), true, 44, 16, 3});
+    f.append({"big-endian RIFX", WavBuilder(true).riff().fmt().chunk("data", kData).bytes(), true, 44, 16, 3});
+    f.append({"rate 0", WavBuilder().riff().fmt(1, 1, 0, 16).chunk("data", kData).bytes(), true, 44, 16, 3});
+    f.append({"rate above 384000", WavBuilder().riff().fmt(1, 1, 384001, 16).chunk("data", kData).bytes(), true, 44, 16, 3});
+    f.append({"rate 2^32-1", WavBuilder().riff().fmt(1, 1, 0xffffffff, 16).chunk("data", kData).bytes(), true, 44, 16, 3});
+    f.append({"0 channels", WavBuilder().riff().fmt(1, 0, 8000, 16).chunk("data", kData).bytes(), true, 44, 16, 3});
+    f.append({"0 bits", WavBuilder().riff().fmt(1, 1, 8000, 0).chunk("data", kData).bytes(), true, 44, 16, 3});
+    f.append({"65535 channels of 65535 bits",
+              WavBuilder().riff().fmt(1, 0xffff, 384000, 0xffff).chunk("data", kData).bytes(), true, 44, 16, 3});
+
+    // Not WAV at all, or broken.
+    f.append({"empty file", {}, false, 0, 0, 0});
+    f.append({"not RIFF", WavBuilder().id("RIFS").u32(0).id("WAVE").fmt().chunk("data", kData).bytes(), false, 0, 0, 0});
+    f.append({"not WAVE", WavBuilder().id("RIFF").u32(0).id("AVI ").fmt().chunk("data", kData).bytes(), false, 0, 0, 0});
+    f.append({"no fmt first", WavBuilder().riff().chunk("data", kData).fmt().bytes(), false, 0, 0, 0});
+    f.append({"fmt size below 16",
+              WavBuilder().riff().id("fmt ").u32(14).fmtBody(1, 1, 8000, 16).chunk("data", kData).bytes(), false, 0, 0, 0});
+    f.append({"no data chunk", WavBuilder().riff().fmt().chunk("LIST", list).bytes(), false, 0, 0, 0});
+    f.append({"chunk size runs past the end",
+              WavBuilder().riff().fmt().id("LIST").u32(0xffffffff).raw(list).chunk("data", kData).bytes(), false, 0, 0, 0});
+    f.append({"fmt size runs past the end",
+              WavBuilder().riff().id("fmt ").u32(0xfffffff0).fmtBody(1, 1, 8000, 16).chunk("data", kData).bytes(), false, 0, 0, 0});
+    f.append({"file ends inside the extension",
+              WavBuilder().riff().id("fmt ").u32(40).fmtBody(1, 1, 8000, 16).u16(22).zeros(10).bytes(), false, 0, 0, 0});
+    return f;
+}
+
+class WavFixtures : public ::testing::Test
+{
+protected:
+    QString write(const QByteArray &bytes, const char *name = "fixture.wav")
+    {
+        const QString path = QDir::current().filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(writeFile(path, bytes));
+        return path;
+    }
+};
+
+TEST_F(WavFixtures, HeaderReaderAndLoadAgreeOnEveryLayout)
+{
+    for (const Fixture &f : fixtures()) {
+        SCOPED_TRACE(f.name);
+        const QString path = write(f.bytes);
+        WavFile file;
+        ASSERT_EQ(file.open(path), f.opens);
+        if (f.opens) {
+            EXPECT_TRUE(file.isOpen());
+            EXPECT_EQ(file.headerLength(), f.headerLength);
+            EXPECT_EQ(file.dataLength(), f.dataLength);
+            EXPECT_EQ(file.pos(), f.headerLength);
+            // Reading stops at the end of the data chunk.
+            const QByteArray data = file.readAll();
+            EXPECT_EQ(data, f.bytes.mid(int(f.headerLength), int(f.dataLength)));
+            EXPECT_TRUE(file.atEnd());
+        } else {
+            EXPECT_FALSE(file.isOpen()) << "a rejected file stays open";
+            EXPECT_EQ(file.fileFormat(), QAudioFormat());
+        }
+
+        WavReader reader(nullptr, QAudioDeviceInfo());
+        EXPECT_EQ(reader.load(path), f.loadResult);
+        EXPECT_EQ(reader.fileName(), f.loadResult == 1 ? path : QStringLiteral("Error"));
+    }
+}
+
+TEST_F(WavFixtures, TruncatedAtEveryByteIsRejected)
+{
+    const QByteArray list = WavBuilder().id("INFO").zeros(6).bytes();
+    const QByteArray full = WavBuilder().riff().id("fmt ").u32(18).fmtBody(1, 1, 8000, 16).u16(0)
+                                .chunk("LIST", list).chunk("data", kData).bytes();
+    const int dataStart = full.size() - kData.size();
+    for (int n = 0; n < dataStart; ++n) {
+        SCOPED_TRACE(n);
+        WavFile file;
+        EXPECT_FALSE(file.open(write(full.left(n))));
+        EXPECT_FALSE(file.isOpen());
+        WavReader reader(nullptr, QAudioDeviceInfo());
+        EXPECT_EQ(reader.load(write(full.left(n))), 0);
+    }
+    // With the data chunk header complete the file opens, with what is there.
+    for (int n = dataStart; n <= full.size(); ++n) {
+        SCOPED_TRACE(n);
+        WavFile file;
+        ASSERT_TRUE(file.open(write(full.left(n))));
+        EXPECT_EQ(file.headerLength(), dataStart);
+        EXPECT_EQ(file.dataLength(), n - dataStart);
+    }
+}
+
+TEST_F(WavFixtures, FormatFieldsFromTheHeader)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        int channels, rate, bits;
+        QAudioFormat::SampleType type;
+        QAudioFormat::Endian order;
+        const char *codec;
+    } cases[] = {
+        {"16-bit", WavBuilder().riff().fmt(1, 1, 22050, 16).chunk("data", kData).bytes(), 1, 22050, 16,
+         QAudioFormat::SignedInt, QAudioFormat::LittleEndian, "audio/pcm"},
+        {"8-bit stereo", WavBuilder().riff().fmt(1, 2, 11025, 8).chunk("data", kData).bytes(), 2, 11025, 8,
+         QAudioFormat::UnSignedInt, QAudioFormat::LittleEndian, "audio/pcm"},
+        {"24-bit", WavBuilder().riff().fmt(1, 1, 48000, 24).chunk("data", kData).bytes(), 1, 48000, 24,
+         QAudioFormat::SignedInt, QAudioFormat::LittleEndian, "audio/pcm"},
+        {"float", WavBuilder().riff().fmt(3, 1, 44100, 32).chunk("data", kData).bytes(), 1, 44100, 32,
+         QAudioFormat::Float, QAudioFormat::LittleEndian, "audio/pcm"},
+        {"RIFX", WavBuilder(true).riff().fmt(1, 1, 16000, 16).chunk("data", kData).bytes(), 1, 16000, 16,
+         QAudioFormat::SignedInt, QAudioFormat::BigEndian, "audio/pcm"},
+        {"mu-law", WavBuilder().riff().fmt(7, 1, 8000, 8).chunk("data", kData).bytes(), 1, 8000, 8,
+         QAudioFormat::Unknown, QAudioFormat::LittleEndian, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WavFile file;
+        ASSERT_TRUE(file.open(write(c.bytes)));
+        const QAudioFormat &f = file.fileFormat();
+        EXPECT_EQ(f.channelCount(), c.channels);
+        EXPECT_EQ(f.sampleRate(), c.rate);
+        EXPECT_EQ(f.sampleSize(), c.bits);
+        EXPECT_EQ(f.sampleType(), c.type);
+        EXPECT_EQ(f.byteOrder(), c.order);
+        EXPECT_EQ(f.codec(), QString::fromLatin1(c.codec));
+    }
+}
+
+TEST_F(WavFixtures, RejectedReopenKeepsTheAcceptedFormat)
+{
+    WavFile file;
+    ASSERT_TRUE(file.open(write(WavBuilder().riff().fmt(1, 1, 16000, 16).chunk("data", kData).bytes(), "a.wav")));
+    EXPECT_FALSE(file.open(write("not a wav file at all, but long enough for a header", "b.wav")));
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(file.fileFormat().sampleRate(), 16000);
+    EXPECT_EQ(file.headerLength(), 44);
+}
+
+} // namespace
