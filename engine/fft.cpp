@@ -65,24 +65,24 @@ FftTransform createFftTransform(const int &n, const int &bins)
     const int b = n / 2 + 1;
     double *in = static_cast<double *>(fftw_malloc(sizeof(double) * size_t(n)));
     double *out = static_cast<double *>(fftw_malloc(sizeof(double) * size_t(n)));
-    auto *spec = static_cast<fftw_complex *>(fftw_malloc(sizeof(fftw_complex) * size_t(b)));
-    if (!in || !out || !spec) {
+    auto *spectrumBuffer = static_cast<fftw_complex *>(fftw_malloc(sizeof(fftw_complex) * size_t(b)));
+    if (!in || !out || !spectrumBuffer) {
         fftw_free(in);
         fftw_free(out);
-        fftw_free(spec);
+        fftw_free(spectrumBuffer);
         return fft;
     }
     std::memset(in, 0, sizeof(double) * size_t(n));
     std::memset(out, 0, sizeof(double) * size_t(n));
-    std::memset(spec, 0, sizeof(fftw_complex) * size_t(b));
+    std::memset(spectrumBuffer, 0, sizeof(fftw_complex) * size_t(b));
     fft.size = n;
     fft.bins = b;
     fft.input = in;
     fft.output = out;
-    fft.spectrum = spec;
+    fft.spectrum = spectrumBuffer;
     // FFTW_ESTIMATE leaves the arrays' contents alone while planning.
-    fft.forwardPlan = fftw_plan_dft_r2c_1d(n, in, spec, FFTW_ESTIMATE);
-    fft.backwardPlan = fftw_plan_dft_c2r_1d(n, spec, out, FFTW_ESTIMATE);
+    fft.forwardPlan = fftw_plan_dft_r2c_1d(n, in, spectrumBuffer, FFTW_ESTIMATE);
+    fft.backwardPlan = fftw_plan_dft_c2r_1d(n, spectrumBuffer, out, FFTW_ESTIMATE);
     if (!fft.forwardPlan || !fft.backwardPlan)
         release(fft);
     return fft;

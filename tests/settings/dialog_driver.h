@@ -13,6 +13,16 @@
 
 // Drives modal dialogs from inside their own event loops.
 
+// The child widget of `dialog` with object name `name`; a missing one fails
+// the test and gives nullptr.
+template <typename T>
+T *part(QWidget &dialog, const char *name)
+{
+    T *w = dialog.findChild<T *>(QLatin1String(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
 // Runs `action` once `dialog`'s exec() loop runs, and returns exec()'s
 // result. A watchdog rejects every open dialog after `timeoutMs`, so a test
 // that fails to close one fails instead of hanging.

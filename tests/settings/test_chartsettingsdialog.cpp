@@ -23,14 +23,6 @@ class ChartSettingsDialogTest : public ::testing::Test
 protected:
     void SetUp() override { clearInitialisedStore(); }
 
-    template <typename T>
-    static T *part(ChartSettingsDialog &dialog, const char *name)
-    {
-        T *w = dialog.findChild<T *>(QLatin1String(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-
     static QString buttonColor(ChartSettingsDialog &dialog, const char *name)
     {
         return part<QPushButton>(dialog, name)->palette().color(QPalette::Button).name();

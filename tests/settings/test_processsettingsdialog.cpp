@@ -42,14 +42,6 @@ class ProcessSettingsDialogTest : public ::testing::Test
 protected:
     void SetUp() override { clearInitialisedStore(); }
 
-    template <typename T>
-    static T *part(ProcessSettingsDialog &dialog, const char *name)
-    {
-        T *w = dialog.findChild<T *>(QLatin1String(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-
     static QString info(ProcessSettingsDialog &dialog) { return part<QLabel>(dialog, "labelInfo")->text(); }
     static int fftBox(ProcessSettingsDialog &dialog) { return part<QSpinBox>(dialog, "samplesFFT")->value(); }
 

@@ -45,14 +45,6 @@ class RecorderSettingsDialogTest : public ::testing::Test
 protected:
     void SetUp() override { clearInitialisedStore(); }
 
-    template <typename T>
-    static T *part(RecorderSettingsDialog &dialog, const char *name)
-    {
-        T *w = dialog.findChild<T *>(QLatin1String(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-
     static QComboBox *combo(RecorderSettingsDialog &dialog, const char *name)
     {
         return part<QComboBox>(dialog, name);
