@@ -69,6 +69,28 @@ TEST(AnalysisStore, CountsForOtherConfigurations)
     }
 }
 
+TEST(AnalysisStore, FramesInSpanForEveryShiftAndSpan)
+{
+    // Exact multiples come out one short: the quotient is never rounded first.
+    struct Row { double shift; int counts[3]; };
+    const int spans[3] = {2, 5, 10};
+    const Row rows[] = {
+        {0.005, {399, 999, 1999}}, {0.01, {199, 499, 999}}, {0.015, {133, 333, 666}},
+        {0.02, {99, 249, 499}},    {0.025, {79, 199, 399}}, {0.03, {66, 166, 333}},
+        {0.035, {57, 142, 285}},   {0.04, {49, 124, 249}},
+    };
+    const SpectralAnalyzer sa = createSpectralAnalyzer(8000, 512, 13, 15, 30);
+    for (const Row &r : rows) {
+        const AnalysisFrameBuffer fb = createAnalysisFrameBuffer(0.04, r.shift, 0.04, 8000, Hamming, 2);
+        for (int i = 0; i < 3; ++i) {
+            const AnalysisStore s = createAnalysisStore(spans[i], fb, sa);
+            EXPECT_EQ(s.framesInSpan, r.counts[i]) << "shift " << r.shift << " span " << spans[i];
+            EXPECT_EQ(s.energy.count, r.counts[i]);
+            EXPECT_EQ(s.filterBankHistory.size(), r.counts[i]);
+        }
+    }
+}
+
 TEST(AnalysisStore, TablesFitThePipeline)
 {
     // One block through frame buffer, analyser and store, as the live

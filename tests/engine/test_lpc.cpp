@@ -89,6 +89,36 @@ TEST(Lpc, AutocorrelationRoundsToSingleAndZeroesShortLags)
     EXPECT_EQ(untouched[0], 5.0f);
 }
 
+TEST(Lpc, AutocorrelationSumsInExtendedPrecision)
+{
+    // 1 + 1000 * 1e-8: a single-precision running sum would lose every small
+    // product against the 1, the extended sum keeps them until the end.
+    QVector<double> frame(1001, 1e-4);
+    frame[0] = 1;
+    float r[1] = {0};
+    autocorrelation(frame, r, 1);
+    long double sum = 1;
+    for (int i = 1; i < frame.size(); ++i)
+        sum += float(1e-4 * 1e-4);
+    EXPECT_EQ(r[0], float(sum));
+    EXPECT_GT(r[0], 1.0f);
+}
+
+TEST(Lpc, ErrorUsesTheUnroundedReflectionCoefficient)
+{
+    // kappa = 2/3 is stored rounded to single, but the error is updated with
+    // the exact value: 3 (1 - 4/9) = 5/3.
+    const float r[2] = {3, 2};
+    double a[2] = {0, 0};
+    float k[2] = {0, 0};
+    const double e = levinsonDurbin(1, r, a, k);
+    EXPECT_EQ(a[1], -double(float(2.0L / 3.0L)));
+    const long double kappa = 2.0L / 3.0L;
+    EXPECT_DOUBLE_EQ(e, double(3.0L * (1 - kappa * kappa)));
+    const double singleKappa = float(kappa);
+    EXPECT_NE(e, 3.0 * (1 - singleKappa * singleKappa));
+}
+
 TEST(Lpc, WorkedFirstOrderFrame)
 {
     QVector<double> a(2, 7.0);
