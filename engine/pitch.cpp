@@ -175,7 +175,11 @@ void pitchCepstrum(FftTransform &fft, PitchEstimator &estimator, const QVector<d
     const int n = std::min(estimator.frameSize, fft.size);
     for (int q = 0; q < n; ++q)
         work[q] = fft.output[q] * scale;
-    const int lag = firstLargest(work, estimator.minLag, estimator.maxLag);
+    // The cepstrum of a real frame is even: quefrencies above N / 2 repeat
+    // the lower ones, and a mirrored short quefrency would pass for a long
+    // period when the transform is hardly longer than the frame.
+    const int end = std::min(estimator.maxLag, fft.size / 2 + 1);
+    const int lag = firstLargest(work, estimator.minLag, std::max(end, estimator.minLag));
     pitch = double(estimator.sampleRate) / lag;
 }
 

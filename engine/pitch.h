@@ -48,8 +48,8 @@ void pitchAmdf(PitchEstimator &estimator, const QVector<double> &frame, double &
 // Real cepstrum through the analyser's transform: the inverse transform,
 // scaled by 1/N, of the log magnitude spectrum (floored, so silence in a band
 // is no log 0); L is the first largest cepstral value over quefrencies
-// minLag .. maxLag - 1. Also needs a valid transform no shorter than the
-// frame. Afterwards the transform's input holds the frame and zeros behind.
+// minLag .. maxLag - 1, none above N / 2 (the mirror image of the lower
+// half). Also needs a valid transform no shorter than the frame. Afterwards the transform's input holds the frame and zeros behind.
 void pitchCepstrum(FftTransform &fft, PitchEstimator &estimator, const QVector<double> &frame,
                    double &pitch);
 
