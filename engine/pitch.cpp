@@ -14,10 +14,12 @@ PitchEstimator createPitchEstimator(const int &method, const int &frameSize, con
     e.method = method;
     e.sampleRate = sampleRate;
     e.frameSize = frameSize;
-    if (sampleRate > 0 && pitchMin > 0 && pitchMax > 0 && pitchMin <= pitchMax) {
+    // A limit of 0 or less would divide by zero; its lag stays 0. A range in
+    // the wrong order keeps its lags and is refused by the search.
+    if (pitchMax > 0)
         e.minLag = sampleRate / pitchMax;
+    if (pitchMin > 0)
         e.maxLag = sampleRate / pitchMin;
-    }
     e.work = createVector(frameSize, 0);
     return e;
 }

@@ -30,8 +30,10 @@ struct PitchEstimator {
     QVector<double> work;
 };
 
-// A pitch minimum or maximum of 0 or less, a minimum above the maximum, or a
-// sample rate of 0 or less leave both lags 0, so every frame gets pitch 0.
+// minLag = sampleRate / pitchMax, maxLag = sampleRate / pitchMin. A limit of 0
+// or less leaves its lag 0. Whenever the lags do not form a usable range (a
+// minimum above the maximum, a sample rate of 0 or less, ...) every frame
+// gets pitch 0.
 PitchEstimator createPitchEstimator(const int &method, const int &frameSize, const int &sampleRate,
                                     const int &pitchMin, const int &pitchMax);
 

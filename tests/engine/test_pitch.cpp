@@ -212,6 +212,11 @@ TEST(Pitch, UnusableRangesGiveZero)
             EXPECT_EQ(e.work, QVector<double>(320, 0.0)) << c.what;
         }
     }
+    // A range in the wrong order keeps the lags the limits give.
+    const PitchEstimator reversed = createPitchEstimator(Acf, 320, 8000, 500, 100);
+    EXPECT_EQ(reversed.minLag, 80);
+    EXPECT_EQ(reversed.maxLag, 16);
+
     // An empty frame size never reads the frame.
     PitchEstimator empty = estimator(Acf, 0, 8000, 100, 500);
     double p = -1;
