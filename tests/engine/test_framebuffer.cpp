@@ -241,6 +241,13 @@ TEST(FrameBuffer, PushSamplesShiftsTheRing)
     EXPECT_EQ(fb.work, fb.ring);
     pushSamples(fb, {4});
     EXPECT_EQ(fb.ring.mid(476), QVector<double>({1, 2, 3, 4}));
+
+    // An empty block shifts nothing but still refreshes work from the ring.
+    fb.work.fill(9.0);
+    const QVector<double> ring = fb.ring;
+    pushSamples(fb, {});
+    EXPECT_EQ(fb.ring, ring);
+    EXPECT_EQ(fb.work, ring);
 }
 
 TEST(FrameBuffer, InvalidConfigurationsAreInert)
