@@ -77,13 +77,14 @@ void pushSamples(AnalysisFrameBuffer &buffer, const QVector<double> &block)
 {
     const int size = buffer.ring.size();
     const int n = block.size();
-    if (size == 0 || n == 0)
+    if (size == 0)
         return;
     double *ring = buffer.ring.data();
+    // An empty block shifts nothing, but work is still refreshed below.
     if (n >= size) {
         // Only the newest samples fit.
         std::memcpy(ring, block.constData() + (n - size), sizeof(double) * size_t(size));
-    } else {
+    } else if (n > 0) {
         std::memmove(ring, ring + n, sizeof(double) * size_t(size - n));
         std::memcpy(ring + (size - n), block.constData(), sizeof(double) * size_t(n));
     }

@@ -14,10 +14,12 @@ PitchEstimator createPitchEstimator(const int &method, const int &frameSize, con
     e.method = method;
     e.sampleRate = sampleRate;
     e.frameSize = frameSize;
-    if (sampleRate > 0 && pitchMin > 0 && pitchMax > 0 && pitchMin <= pitchMax) {
+    // A limit of 0 or less would divide by zero; its lag stays 0. A range in
+    // the wrong order keeps its lags and is refused by the search.
+    if (pitchMax > 0)
         e.minLag = sampleRate / pitchMax;
+    if (pitchMin > 0)
         e.maxLag = sampleRate / pitchMin;
-    }
     e.work = createVector(frameSize, 0);
     return e;
 }
@@ -175,7 +177,11 @@ void pitchCepstrum(FftTransform &fft, PitchEstimator &estimator, const QVector<d
     const int n = std::min(estimator.frameSize, fft.size);
     for (int q = 0; q < n; ++q)
         work[q] = fft.output[q] * scale;
-    const int lag = firstLargest(work, estimator.minLag, estimator.maxLag);
+    // The cepstrum of a real frame is even: quefrencies above N / 2 repeat
+    // the lower ones, and a mirrored short quefrency would pass for a long
+    // period when the transform is hardly longer than the frame.
+    const int end = std::min(estimator.maxLag, fft.size / 2 + 1);
+    const int lag = firstLargest(work, estimator.minLag, std::max(end, estimator.minLag));
     pitch = double(estimator.sampleRate) / lag;
 }
 

@@ -30,8 +30,10 @@ struct PitchEstimator {
     QVector<double> work;
 };
 
-// A pitch minimum or maximum of 0 or less, a minimum above the maximum, or a
-// sample rate of 0 or less leave both lags 0, so every frame gets pitch 0.
+// minLag = sampleRate / pitchMax, maxLag = sampleRate / pitchMin. A limit of 0
+// or less leaves its lag 0. Whenever the lags do not form a usable range (a
+// minimum above the maximum, a sample rate of 0 or less, ...) every frame
+// gets pitch 0.
 PitchEstimator createPitchEstimator(const int &method, const int &frameSize, const int &sampleRate,
                                     const int &pitchMin, const int &pitchMax);
 
@@ -48,8 +50,8 @@ void pitchAmdf(PitchEstimator &estimator, const QVector<double> &frame, double &
 // Real cepstrum through the analyser's transform: the inverse transform,
 // scaled by 1/N, of the log magnitude spectrum (floored, so silence in a band
 // is no log 0); L is the first largest cepstral value over quefrencies
-// minLag .. maxLag - 1. Also needs a valid transform no shorter than the
-// frame. Afterwards the transform's input holds the frame and zeros behind.
+// minLag .. maxLag - 1, none above N / 2 (the mirror image of the lower
+// half). Also needs a valid transform no shorter than the frame. Afterwards the transform's input holds the frame and zeros behind.
 void pitchCepstrum(FftTransform &fft, PitchEstimator &estimator, const QVector<double> &frame,
                    double &pitch);
 

@@ -152,6 +152,34 @@ TEST(FrameBuffer, FramesFollowTheRing)
     expectFramesNear(frames, expectedFrames(fb, twice));
 }
 
+// Several blocks through configurations of one to eight frames: the ring is
+// the newest ringSize samples of the stream (zeros before it began) and
+// every row is rewritten with its frame.
+TEST(FrameBuffer, EveryRowFollowsTheStream)
+{
+    struct Case { int rate; double window; double hop; int type; };
+    const Case cases[] = {
+        {8000, 0.03, 0.01, Hann},      // 4 frames of 239, hop 80
+        {8000, 0.1, 0.005, Blackman},  // 8 frames of 800, ring longer than two blocks
+        {22050, 0.06, 0.02, Gauss},    // 2 frames of 1322, hop 441
+        {8000, 0.03, 0.025, Welch},    // 1 frame, ring shorter than the block
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.window << " s / " << c.hop << " s");
+        AnalysisFrameBuffer fb = defaultBuffer(c.rate, c.window, c.hop, c.type);
+        QVector<double> stream(fb.ringSize, 0.0);
+        for (int block = 0; block < 4; ++block) {
+            const QVector<double> in = ramp(fb.bufferSamples, 0.25 + block * fb.bufferSamples);
+            stream += in;
+            auto frames = createMatrix(fb.frameCount, fb.windowSamples, -7);
+            processBuffer(fb, in, frames);
+            const QVector<double> ring = stream.mid(stream.size() - fb.ringSize);
+            ASSERT_EQ(fb.ring, ring) << "block " << block;
+            expectFramesNear(frames, expectedFrames(fb, ring));
+        }
+    }
+}
+
 TEST(FrameBuffer, ConstantInputGivesNonZeroFrames)
 {
     AnalysisFrameBuffer fb = defaultBuffer();
@@ -241,6 +269,13 @@ TEST(FrameBuffer, PushSamplesShiftsTheRing)
     EXPECT_EQ(fb.work, fb.ring);
     pushSamples(fb, {4});
     EXPECT_EQ(fb.ring.mid(476), QVector<double>({1, 2, 3, 4}));
+
+    // An empty block shifts nothing but still refreshes work from the ring.
+    fb.work.fill(9.0);
+    const QVector<double> ring = fb.ring;
+    pushSamples(fb, {});
+    EXPECT_EQ(fb.ring, ring);
+    EXPECT_EQ(fb.work, ring);
 }
 
 TEST(FrameBuffer, InvalidConfigurationsAreInert)

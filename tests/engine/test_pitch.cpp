@@ -212,6 +212,11 @@ TEST(Pitch, UnusableRangesGiveZero)
             EXPECT_EQ(e.work, QVector<double>(320, 0.0)) << c.what;
         }
     }
+    // A range in the wrong order keeps the lags the limits give.
+    const PitchEstimator reversed = createPitchEstimator(Acf, 320, 8000, 500, 100);
+    EXPECT_EQ(reversed.minLag, 80);
+    EXPECT_EQ(reversed.maxLag, 16);
+
     // An empty frame size never reads the frame.
     PitchEstimator empty = estimator(Acf, 0, 8000, 100, 500);
     double p = -1;
@@ -434,6 +439,28 @@ TEST(Pitch, DefaultChainFindsAVowel)
                 pitchesCepstrum(fft, e, frames, out);
             for (double p : out)
                 EXPECT_NEAR(p, 140, 0.03 * 140) << "method " << method << ", block " << block;
+        }
+    }
+}
+
+// A transform no longer than the frame, with a pitch minimum whose lag
+// reaches past half the transform: quefrencies above N / 2 mirror the lower
+// ones and must not win over the period itself.
+TEST(Pitch, CepstrumIgnoresTheMirroredHalf)
+{
+    struct Config { int rate; int frame; };
+    const Config configs[] = {{16000, 320}, {48000, 960}};
+    for (const Config &c : configs) {
+        FftTransform fft = createFftTransform(c.frame, c.frame / 2 + 1);
+        PitchEstimator e = estimator(Cepstrum, c.frame, c.rate, 80, 500, -80, 0.3);
+        ASSERT_GT(e.maxLag, c.frame / 2);
+        // From just above two periods per frame, where the period would sit
+        // on the transform's own middle quefrency.
+        for (double f0 = 102.5; f0 <= 160; f0 += 2.5) {
+            const QVector<double> x = pulseTrain(c.frame, c.rate, f0, 0.45 * c.rate, 0.0, 1.0);
+            double p = 0;
+            pitchCepstrum(fft, e, x, p);
+            EXPECT_NEAR(p, f0, 0.03 * f0) << c.rate << " Hz, f0 " << f0;
         }
     }
 }

@@ -88,3 +88,29 @@ TEST(Windows, ApplyWindow)
     applyWindow({0.5, 0.5, 0.5}, shortFrame);
     EXPECT_EQ(shortFrame, QVector<double>({3, 3}));
 }
+
+// Interior coefficients worked by hand, where the cosine terms do not all
+// collapse to 1 as they do at i = 0: a swapped constant or divisor shows.
+TEST(Windows, InteriorCoefficientsByType)
+{
+    struct Case { int type; int n; QVector<double> expected; };
+    const Case cases[] = {
+        {Hamming, 4, {0.08, 0.54, 1.0, 0.54}},
+        {Hann, 4, {0.0, 0.5, 1.0, 0.5}},
+        {HannAlt, 4, {0.0, 0.5, 1.0, 0.5}},
+        // Divisor N - 1 = 4: cos(pi / 2) = 0, cos(pi) = -1, cos(3 pi / 2) = 0.
+        {Blackman, 5, {0.0, 0.34, 1.0, 0.34, 0.0}},
+        {BlackmanHarris, 5, {0.00006, 0.21747, 1.0, 0.21747, 0.00006}},
+        // m = -2, -1, 0, 1, 2.
+        {Gauss, 5, {std::exp(-2.0), std::exp(-0.5), 1.0, std::exp(-0.5), std::exp(-2.0)}},
+        // (2i - N) / (N + 1) = -0.8, -0.4, 0, 0.4.
+        {Welch, 4, {0.36, 0.84, 1.0, 0.84}},
+        {Triangular, 4, {0.2, 0.6, 1.0, 0.6}},
+    };
+    for (const Case &c : cases) {
+        const QVector<double> w = createWindow(c.n, c.type);
+        ASSERT_EQ(w.size(), c.n) << c.type;
+        for (int i = 0; i < c.n; ++i)
+            EXPECT_NEAR(w[i], c.expected[i], 1e-12) << "type " << c.type << ", i " << i;
+    }
+}
