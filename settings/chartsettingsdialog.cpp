@@ -41,11 +41,11 @@ void setButtonColor(QWidget *button, const QColor &colour)
     button->update();
 }
 
-// A stored name that names no colour reads as black.
+// The stored name as it is; one that names no colour reads as black.
 QString storedColorName(const QSettings *settings, const QString &key)
 {
-    const QColor colour(settings->value(key, QString::fromLatin1(kBlack)).toString());
-    return colour.isValid() ? colour.name() : QString::fromLatin1(kBlack);
+    const QString name = settings->value(key, QString::fromLatin1(kBlack)).toString();
+    return QColor(name).isValid() ? name : QString::fromLatin1(kBlack);
 }
 
 QString boldNumber(int value)

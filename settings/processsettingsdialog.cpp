@@ -24,6 +24,9 @@ const int kWindowCount = int(sizeof kWindowPictures / sizeof kWindowPictures[0])
 
 const int kShortTimeMethodCount = 2;
 const int kPitchMethodCount = 3;
+// An index outside the pitch list means AMDF, as it does to the analysis
+// set-up, so the estimator built and the method run always agree.
+const int kPitchMethodOutOfRange = 1;
 const int kFftMethodCount = 4;
 
 // Restore writes 10 while a store without the key reads 15.
@@ -169,7 +172,8 @@ void ProcessSettingsDialog::readSettings()
     m_bufferTime = storedInt(s, SettingsKeys::ProcessingBufferTime, 5, ui->bufferTime->minimum(),
                              ui->bufferTime->maximum());
     m_shortTimeMethod = storedIndex(s, SettingsKeys::ProcessingShortTimeMethod, 0, kShortTimeMethodCount);
-    m_pitchMethod = storedIndex(s, SettingsKeys::ProcessingPitchMethod, 0, kPitchMethodCount);
+    m_pitchMethod = storedIndex(s, SettingsKeys::ProcessingPitchMethod, 0, kPitchMethodCount,
+                                kPitchMethodOutOfRange);
     m_pitchMin = storedInt(s, SettingsKeys::ProcessingPitchMin, 100, ui->minPitch->minimum(),
                            ui->minPitch->maximum());
     m_pitchMax = storedInt(s, SettingsKeys::ProcessingPitchMax, 500, ui->maxPitch->minimum(),

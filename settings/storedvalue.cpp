@@ -34,8 +34,14 @@ double storedDouble(const QSettings *settings, const QString &key, double defaul
 
 int storedIndex(const QSettings *settings, const QString &key, int defaultValue, int count)
 {
+    return storedIndex(settings, key, defaultValue, count, defaultValue);
+}
+
+int storedIndex(const QSettings *settings, const QString &key, int defaultValue, int count,
+                int outOfRange)
+{
     const double value = settings->value(key, defaultValue).toDouble();
     if (!(value >= 0.0 && value < count))
-        return defaultValue;
+        return outOfRange;
     return static_cast<int>(value);
 }

@@ -19,3 +19,7 @@ double storedDouble(const QSettings *settings, const QString &key, double defaul
 
 // A list index: a stored index outside [0, count) reads as the default.
 int storedIndex(const QSettings *settings, const QString &key, int defaultValue, int count);
+// The same, but a stored index outside [0, count) reads as `outOfRange`, while
+// a missing key still reads as the default.
+int storedIndex(const QSettings *settings, const QString &key, int defaultValue, int count,
+                int outOfRange);

@@ -270,6 +270,34 @@ TEST_F(ChartSettingsDialogTest, HostileValuesForEveryKeyGiveSaneValues)
     }
 }
 
+// The getters hand out the stored colour name as it is; a name that is no
+// colour reads as black.
+TEST_F(ChartSettingsDialogTest, StoredColourNamesAreKeptAsTheyAre)
+{
+    struct Case {
+        QString stored;
+        QString name;
+        QString button;
+    };
+    const Case cases[] = {
+        {QStringLiteral("#FF0000"), QStringLiteral("#FF0000"), QStringLiteral("#ff0000")},
+        {QStringLiteral("blue"), QStringLiteral("blue"), QStringLiteral("#0000ff")},
+        {QStringLiteral("#00ff00"), QStringLiteral("#00ff00"), QStringLiteral("#00ff00")},
+        {QStringLiteral("no colour"), QStringLiteral("#000000"), QStringLiteral("#000000")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        clearInitialisedStore();
+        rawStore().setValue(SettingsKeys::ChartEnergyLineColor, c.stored);
+        rawStore().setValue(SettingsKeys::ChartPitchLineColor, c.stored);
+        ChartSettingsDialog dialog;
+        EXPECT_EQ(dialog.energyLineColor(), c.name);
+        EXPECT_EQ(dialog.pitchLineColor(), c.name);
+        EXPECT_EQ(buttonColor(dialog, "energyColor"), c.button);
+        EXPECT_EQ(buttonColor(dialog, "pitchColor"), c.button);
+    }
+}
+
 TEST_F(ChartSettingsDialogTest, UnknownColourMapTextKeepsTheCurrentItem)
 {
     rawStore().setValue(SettingsKeys::ChartSpectrogramColorMap, QStringLiteral("Grey"));
@@ -347,21 +375,26 @@ TEST_F(ChartSettingsDialogTest, ChangeColorWithoutASendingButtonDoesNothing)
     EXPECT_EQ(buttonColor(dialog, "energyColor"), QStringLiteral("#000000"));
 }
 
-TEST_F(ChartSettingsDialogTest, ColourMapPictureFillsItsLabelWhenPresent)
+TEST_F(ChartSettingsDialogTest, ColourMapPictureFillsItsLabel)
 {
     ChartSettingsDialog dialog;
     auto *image = part<QLabel>(dialog, "colormapImage");
     auto *maps = part<QComboBox>(dialog, "spectrogramColorMap");
     const char *files[] = {"spectral", "jet", "gray", "hot", "cool", "cooper"};
-    for (int i = 0; i < 6; ++i) {
+    EXPECT_FALSE(dialog.windowIcon().pixmap(32).isNull());
+    for (int i : {3, 0, 1, 2, 4, 5}) {
+        SCOPED_TRACE(files[i]);
         maps->setCurrentIndex(i);
         const QString path = QStringLiteral(":/resources/colormaps/%1_colormap.png").arg(QLatin1String(files[i]));
-        if (!QFile::exists(path))
-            continue; // the pictures come with the resource tree
         const QPixmap shown = image->pixmap(Qt::ReturnByValue);
         ASSERT_FALSE(shown.isNull());
         EXPECT_EQ(shown.size(), image->size());
+        const QPixmap expected =
+            QPixmap(path).scaled(image->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        ASSERT_FALSE(expected.isNull());
+        EXPECT_EQ(shown.toImage(), expected.toImage());
     }
+    maps->setCurrentIndex(0);
     EXPECT_EQ(dialog.spectrogramColorMap(), 0) << "showing a picture changes no field";
 }
 

@@ -354,6 +354,7 @@ TEST_F(ProcessSettingsDialogTest, OutOfRangeValuesAreClampedWhenRead)
 {
     store(SettingsKeys::ProcessingWindow, 7);
     store(SettingsKeys::ProcessingPitchMethod, -1);
+    store(SettingsKeys::ProcessingFftMethod, 9);
     store(SettingsKeys::ProcessingWindowTime, 0.5);
     store(SettingsKeys::ProcessingWindowShiftTime, 0.0);
     store(SettingsKeys::ProcessingBufferTime, 0);
@@ -364,7 +365,9 @@ TEST_F(ProcessSettingsDialogTest, OutOfRangeValuesAreClampedWhenRead)
     ProcessSettingsDialog dialog(8000);
     EXPECT_EQ(dialog.currentWindow(), 0);
     EXPECT_EQ(part<QComboBox>(dialog, "windowComboBox")->currentIndex(), 0);
-    EXPECT_EQ(dialog.pitchMethod(), 0);
+    EXPECT_EQ(dialog.pitchMethod(), 1) << "outside the list means AMDF, as to the analysis";
+    EXPECT_EQ(part<QComboBox>(dialog, "pitchMethodCombobox")->currentIndex(), 1);
+    EXPECT_EQ(dialog.fftMethod(), 0);
     EXPECT_DOUBLE_EQ(dialog.windowTime(), 0.1);
     EXPECT_DOUBLE_EQ(dialog.windowShiftTime(), 0.005);
     EXPECT_EQ(dialog.bufferTime(), 2);
@@ -437,6 +440,29 @@ TEST_F(ProcessSettingsDialogTest, HostileValuesForEveryKeyGiveSaneValues)
     }
 }
 
+// A missing or unreadable pitch index is the first method; one outside the
+// list is AMDF, the method the analysis falls back to for it.
+TEST_F(ProcessSettingsDialogTest, PitchMethodIndexOutsideTheListReadsAsAmdf)
+{
+    struct Case {
+        QVariant stored; // invalid: no key
+        int expected;
+    };
+    const Case cases[] = {
+        {QVariant(), 0}, {0, 0}, {1, 1}, {2, 2}, {3, 1}, {5, 1}, {-1, 1},
+        {QStringLiteral("text"), 0}, {QStringLiteral("1e300"), 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        clearInitialisedStore();
+        if (c.stored.isValid())
+            store(SettingsKeys::ProcessingPitchMethod, c.stored);
+        ProcessSettingsDialog dialog(8000);
+        EXPECT_EQ(dialog.pitchMethod(), c.expected);
+        EXPECT_EQ(part<QComboBox>(dialog, "pitchMethodCombobox")->currentIndex(), c.expected);
+    }
+}
+
 TEST_F(ProcessSettingsDialogTest, FilterFlagsAreReadThoughNothingUsesThem)
 {
     store(SettingsKeys::ProcessingDcFilter, false);
@@ -459,16 +485,28 @@ TEST_F(ProcessSettingsDialogTest, MetaObjectOnlySlotsSetTheirFields)
     EXPECT_EQ(dialog.pitchMethod(), 2);
 }
 
-TEST_F(ProcessSettingsDialogTest, WindowPictureFillsItsLabelWhenPresent)
+// Each window item shows its own picture, scaled to the label.
+TEST_F(ProcessSettingsDialogTest, WindowPictureFillsItsLabel)
 {
-    if (!QFile::exists(QStringLiteral(":/resources/windows/hamming.svg")))
-        GTEST_SKIP() << "the window pictures come with the resource tree";
+    const char *files[] = {"hamming", "hann", "bartlet", "blackman", "kaiser", "gauss"};
     store(SettingsKeys::ProcessingWindow, 3);
     ProcessSettingsDialog dialog(8000);
+    EXPECT_FALSE(dialog.windowIcon().pixmap(32).isNull());
     auto *image = part<QLabel>(dialog, "windowImage");
-    const QPixmap shown = image->pixmap(Qt::ReturnByValue);
-    ASSERT_FALSE(shown.isNull());
-    EXPECT_EQ(shown.size(), image->size());
+    auto *windows = part<QComboBox>(dialog, "windowComboBox");
+    ASSERT_EQ(windows->count(), 6);
+    for (int i : {3, 0, 1, 2, 4, 5}) {
+        SCOPED_TRACE(files[i]);
+        windows->setCurrentIndex(i);
+        const QPixmap shown = image->pixmap(Qt::ReturnByValue);
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(shown.size(), image->size());
+        const QPixmap expected =
+            QPixmap(QStringLiteral(":/resources/windows/%1.svg").arg(QLatin1String(files[i])))
+                .scaled(image->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        ASSERT_FALSE(expected.isNull());
+        EXPECT_EQ(shown.toImage(), expected.toImage());
+    }
 }
 
 } // namespace
