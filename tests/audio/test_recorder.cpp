@@ -363,6 +363,13 @@ TEST(RecorderTest, SilentSourceNeverHangsStopOrExit)
     QProcess::execute("pactl", {"unload-module", module});
 }
 
+TEST(RecorderTest, StoppingAPausedRecordingFinishesTheFile)
+{
+    if (!haveServer())
+        GTEST_SKIP() << "no audio server";
+    runChild("PauseThenStop", QProcessEnvironment::systemEnvironment(), 60000);
+}
+
 TEST(RecorderTest, QuittingTheProgramFinishesTheFile)
 {
     if (!haveServer())
@@ -441,6 +448,40 @@ TEST_F(RecorderChild, QuitWhileRecording)
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
     EXPECT_EQ(recorder->state(), 0);
+    expectFinishedWav(path);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RecorderChild, PauseThenStop)
+{
+    const QString path = inCurrentDir("paused.wav");
+    storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, path);
+    Recorder recorder;
+    recorder.initialize();
+    int buffers = 0;
+    QElapsedTimer sinceBuffer;
+    sinceBuffer.start();
+    QObject::connect(&recorder, &Recorder::bufferReady, [&] {
+        ++buffers;
+        sinceBuffer.restart();
+    });
+    QSignalSpy errors(&recorder, &Recorder::errorOccurred);
+    recorder.record();
+    ASSERT_TRUE(waitFor([&] { return buffers >= 20; }, kFirstUseTimeoutMs));
+    recorder.pause();
+    ASSERT_TRUE(waitFor([&] { return recorder.state() == 2; }, 5000));
+    // A paused capture goes quiet: stop() must not wait for a buffer then.
+    waitFor([&] { return sinceBuffer.elapsed() > 300; }, 5000);
+    QElapsedTimer clock;
+    clock.start();
+    recorder.stop();
+    EXPECT_LT(clock.elapsed(), 2 * Recorder::kFinaliseTimeoutMs);
+    EXPECT_EQ(recorder.state(), 0);
+    EXPECT_EQ(recorder.status(), QMediaRecorder::LoadedStatus);
+    EXPECT_TRUE(errors.isEmpty()) << (errors.isEmpty() ? "" : errors.at(0).at(0).toString().toStdString());
     expectFinishedWav(path);
 }
 
