@@ -4,6 +4,7 @@
 
 #include <QAudioOutput>
 #include <QDebug>
+#include <QPointer>
 #include <QtEndian>
 
 #include <cstdint>
@@ -246,22 +247,29 @@ void WavReader::deliverUpTo(qint64 end)
 {
     end = qMin(end, m_dataLength);
     end -= end % 2;
-    if (end <= m_delivered)
-        return;
-    if (!m_analysisFile || !m_analysisFile->seek(m_headerLength + m_delivered)) {
-        qDebug("Elapsed buffer position");
-        return;
+    // A long stretch without notifications (interval 0, a stalled loop) is
+    // handed on in blocks a QByteArray can hold.
+    constexpr qint64 kMaxBlockBytes = qint64(1) << 24;
+    const QPointer<WavFile> file = m_analysisFile;
+    while (end > m_delivered) {
+        if (!m_analysisFile || !m_analysisFile->seek(m_headerLength + m_delivered)) {
+            qDebug("Elapsed buffer position");
+            return;
+        }
+        const qint64 count = qMin(end - m_delivered, kMaxBlockBytes);
+        m_buffer.resize(int(count));
+        if (m_analysisFile->read(m_buffer.data(), count) != count) {
+            qDebug("Problem with audio buffer");
+            return;
+        }
+        m_delivered += count;
+        emit bufferReady(QAudioBuffer(m_buffer, m_format, -1));
+        if (m_audioOutput)
+            emit processedUSecs(m_audioOutput->processedUSecs());
+        // A slot may have loaded another file meanwhile.
+        if (file.isNull() || file != m_analysisFile)
+            return;
     }
-    const qint64 count = end - m_delivered;
-    m_buffer.resize(int(count));
-    if (m_analysisFile->read(m_buffer.data(), count) != count) {
-        qDebug("Problem with audio buffer");
-        return;
-    }
-    m_delivered = end;
-    emit bufferReady(QAudioBuffer(m_buffer, m_format, -1));
-    if (m_audioOutput)
-        emit processedUSecs(m_audioOutput->processedUSecs());
 }
 
 void WavReader::readAllSamples()

@@ -16,7 +16,8 @@ class Playback : public ::testing::TestWithParam<int>
 {
 };
 
-// The folder browser's 40 ms, and notifications far rarer than the periods.
+// The folder browser's 40 ms, notifications far rarer than the periods, and
+// none at all (everything arrives when the file has run out).
 TEST_P(Playback, EverySampleIsDeliveredOnceInOrder)
 {
     if (QAudioDeviceInfo::defaultOutputDevice().isNull())
@@ -64,13 +65,13 @@ TEST_P(Playback, EverySampleIsDeliveredOnceInOrder)
     EXPECT_EQ(states.last(), QAudio::IdleState);
     EXPECT_EQ(reader.state(), QAudio::IdleState);
     EXPECT_TRUE(formatOk);
-    EXPECT_GE(positions.size(), GetParam() < 100 ? 10 : 2);
+    EXPECT_GE(positions.size(), GetParam() == 0 ? 1 : GetParam() < 100 ? 10 : 2);
     for (int i = 1; i < positions.size(); ++i)
         EXPECT_LE(positions[i - 1], positions[i]) << i;
     ASSERT_EQ(played.size(), samples.size());
     EXPECT_TRUE(played == samples) << "the buffers differ from the file's samples";
 }
 
-INSTANTIATE_TEST_SUITE_P(NotifyIntervals, Playback, ::testing::Values(40, 500));
+INSTANTIATE_TEST_SUITE_P(NotifyIntervals, Playback, ::testing::Values(40, 500, 0));
 
 } // namespace
