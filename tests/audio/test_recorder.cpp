@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtEndian>
+#include <QUrl>
 #include <QtMath>
 
 #include <gtest/gtest.h>
@@ -164,6 +165,19 @@ TEST(RecorderTest, StoredSettingsAreUsedAsTheyAre)
     recorder.initialize();
     EXPECT_EQ(recorder.findChildren<QAudioRecorder *>().size(), 1) << "initialize keeps an old recorder";
     EXPECT_EQ(recorder.state(), 0);
+
+    // What the capture chain was given.
+    const QAudioRecorder *chain = recorder.findChild<QAudioRecorder *>();
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->audioInput(), "pulseaudio:no-such-input");
+    EXPECT_EQ(chain->containerFormat(), "audio/x-wav");
+    EXPECT_EQ(chain->outputLocation(), QUrl::fromLocalFile(inCurrentDir("x.wav")));
+    const QAudioEncoderSettings a = chain->audioSettings();
+    EXPECT_EQ(a.codec(), "audio/x-raw");
+    EXPECT_EQ(a.channelCount(), 1);
+    EXPECT_EQ(a.sampleRate(), 22050);
+    EXPECT_EQ(a.encodingMode(), QMultimedia::ConstantBitRateEncoding);
+    EXPECT_EQ(a.quality(), QMultimedia::NormalQuality);
 }
 
 TEST(RecorderTest, RecordsAToneIntoAFinishedWavFile)
