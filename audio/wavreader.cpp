@@ -123,6 +123,7 @@ void WavReader::releaseAll()
     m_headerLength = 0;
     m_dataLength = 0;
     m_delivered = 0;
+    m_playBase = 0;
 }
 
 int WavReader::load(const QString &fileName)
@@ -164,6 +165,11 @@ bool WavReader::play()
 {
     if (!m_file || !m_audioOutput || !playable(m_file->fileFormat()))
         return false;
+    // A new start counts its play time from zero and resumes where the
+    // playback handle stands: the blocks follow it from there.
+    m_playBase = m_file->pos() - m_headerLength;
+    m_playBase -= m_playBase % 2;
+    m_delivered = m_playBase;
     m_audioOutput->start(m_file);
     if (m_audioOutput->error() != QAudio::NoError || m_audioOutput->state() == QAudio::StoppedState) {
         const QString message =
@@ -222,7 +228,8 @@ qint64 WavReader::playedDataBytes() const
 {
     // The output cannot have played more than the playback handle gave it.
     const qint64 pulled = m_file->pos() - m_headerLength;
-    return qBound<qint64>(0, audioLength(m_format, m_audioOutput->processedUSecs()), pulled);
+    return qBound<qint64>(m_playBase, m_playBase + audioLength(m_format, m_audioOutput->processedUSecs()),
+                          pulled);
 }
 
 void WavReader::audioNotify()
