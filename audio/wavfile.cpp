@@ -9,6 +9,9 @@ namespace {
 constexpr int kFixedHeader = 36;      // RIFF header, fmt chunk header and 16 fmt bytes
 constexpr qint64 kFmtBodyOffset = 20; // first byte of the fmt chunk's contents
 constexpr quint16 kTagFloat = 3;
+// Real files carry a handful of chunks before "data"; a file of nothing but
+// tiny chunks would otherwise keep the reader seeking for many seconds.
+constexpr int kMaxChunksBeforeData = 4096;
 
 struct Endian {
     bool big = false;
@@ -110,7 +113,9 @@ bool WavFile::readHeader()
     qint64 pos = kFmtBodyOffset + paddedSize(fmtSize);
     qint64 dataStart = -1;
     quint32 dataSize = 0;
-    while (pos <= fileSize - 8) {
+    for (int chunks = 0; pos <= fileSize - 8; ++chunks) {
+        if (chunks == kMaxChunksBeforeData)
+            return reject();
         char chunk[8];
         if (!seek(pos) || read(chunk, 8) != 8)
             return reject();

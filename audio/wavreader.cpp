@@ -4,6 +4,7 @@
 
 #include <QAudioOutput>
 #include <QDebug>
+#include <QPointer>
 #include <QtEndian>
 
 #include <cstdint>
@@ -122,6 +123,7 @@ void WavReader::releaseAll()
     m_headerLength = 0;
     m_dataLength = 0;
     m_delivered = 0;
+    m_playBase = 0;
 }
 
 int WavReader::load(const QString &fileName)
@@ -163,6 +165,11 @@ bool WavReader::play()
 {
     if (!m_file || !m_audioOutput || !playable(m_file->fileFormat()))
         return false;
+    // A new start counts its play time from zero and resumes where the
+    // playback handle stands: the blocks follow it from there.
+    m_playBase = m_file->pos() - m_headerLength;
+    m_playBase -= m_playBase % 2;
+    m_delivered = m_playBase;
     m_audioOutput->start(m_file);
     if (m_audioOutput->error() != QAudio::NoError || m_audioOutput->state() == QAudio::StoppedState) {
         const QString message =
@@ -221,7 +228,8 @@ qint64 WavReader::playedDataBytes() const
 {
     // The output cannot have played more than the playback handle gave it.
     const qint64 pulled = m_file->pos() - m_headerLength;
-    return qBound<qint64>(0, audioLength(m_format, m_audioOutput->processedUSecs()), pulled);
+    return qBound<qint64>(m_playBase, m_playBase + audioLength(m_format, m_audioOutput->processedUSecs()),
+                          pulled);
 }
 
 void WavReader::audioNotify()
@@ -246,22 +254,29 @@ void WavReader::deliverUpTo(qint64 end)
 {
     end = qMin(end, m_dataLength);
     end -= end % 2;
-    if (end <= m_delivered)
-        return;
-    if (!m_analysisFile || !m_analysisFile->seek(m_headerLength + m_delivered)) {
-        qDebug("Elapsed buffer position");
-        return;
+    // A long stretch without notifications (interval 0, a stalled loop) is
+    // handed on in blocks a QByteArray can hold.
+    constexpr qint64 kMaxBlockBytes = qint64(1) << 24;
+    const QPointer<WavFile> file = m_analysisFile;
+    while (end > m_delivered) {
+        if (!m_analysisFile || !m_analysisFile->seek(m_headerLength + m_delivered)) {
+            qDebug("Elapsed buffer position");
+            return;
+        }
+        const qint64 count = qMin(end - m_delivered, kMaxBlockBytes);
+        m_buffer.resize(int(count));
+        if (m_analysisFile->read(m_buffer.data(), count) != count) {
+            qDebug("Problem with audio buffer");
+            return;
+        }
+        m_delivered += count;
+        emit bufferReady(QAudioBuffer(m_buffer, m_format, -1));
+        if (m_audioOutput)
+            emit processedUSecs(m_audioOutput->processedUSecs());
+        // A slot may have loaded another file meanwhile.
+        if (file.isNull() || file != m_analysisFile)
+            return;
     }
-    const qint64 count = end - m_delivered;
-    m_buffer.resize(int(count));
-    if (m_analysisFile->read(m_buffer.data(), count) != count) {
-        qDebug("Problem with audio buffer");
-        return;
-    }
-    m_delivered = end;
-    emit bufferReady(QAudioBuffer(m_buffer, m_format, -1));
-    if (m_audioOutput)
-        emit processedUSecs(m_audioOutput->processedUSecs());
 }
 
 void WavReader::readAllSamples()

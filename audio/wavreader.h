@@ -85,4 +85,5 @@ private:
     qint64 m_headerLength = 0;
     qint64 m_dataLength = 0;
     qint64 m_delivered = 0; // sample-data bytes already emitted as blocks
+    qint64 m_playBase = 0;  // sample-data offset at which the output last started
 };

@@ -10,13 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class Playback : public ::testing::TestWithParam<int>
 {
 };
 
-// The folder browser's 40 ms, and notifications far rarer than the periods.
+// The folder browser's 40 ms, notifications far rarer than the periods, and
+// none at all (everything arrives when the file has run out).
 TEST_P(Playback, EverySampleIsDeliveredOnceInOrder)
 {
     if (QAudioDeviceInfo::defaultOutputDevice().isNull())
@@ -64,13 +67,83 @@ TEST_P(Playback, EverySampleIsDeliveredOnceInOrder)
     EXPECT_EQ(states.last(), QAudio::IdleState);
     EXPECT_EQ(reader.state(), QAudio::IdleState);
     EXPECT_TRUE(formatOk);
-    EXPECT_GE(positions.size(), GetParam() < 100 ? 10 : 2);
+    EXPECT_GE(positions.size(), GetParam() == 0 ? 1 : GetParam() < 100 ? 10 : 2);
     for (int i = 1; i < positions.size(); ++i)
         EXPECT_LE(positions[i - 1], positions[i]) << i;
     ASSERT_EQ(played.size(), samples.size());
     EXPECT_TRUE(played == samples) << "the buffers differ from the file's samples";
 }
 
-INSTANTIATE_TEST_SUITE_P(NotifyIntervals, Playback, ::testing::Values(40, 500));
+// play() after stop() without a reload: the output goes on from where its
+// handle stands and counts its time from zero again; the blocks follow the
+// output, not the old count.
+TEST(PlaybackRestart, BlocksFollowTheOutputAfterStopAndPlay)
+{
+    if (QAudioDeviceInfo::defaultOutputDevice().isNull())
+        GTEST_SKIP() << "no audio output (PULSE_SERVER not set?)";
+    const QVector<qint16> samples = rampSamples(8000 * 3);
+    const QString path = QDir::current().filePath("restart.wav");
+    ASSERT_TRUE(writeFile(path, monoWav(samples, 8000)));
+    WavReader reader;
+    ASSERT_EQ(reader.load(path), 1);
+    reader.setNotifyInterval(40);
+
+    QVector<int> indices; // position in the file of every delivered sample
+    bool restarted = false;
+    int firstAfterRestart = -1;
+    qint64 firstBlockBytes = -1;
+    qint64 firstBlockUs = -1;
+    int pending = 0;
+    QObject::connect(&reader, &WavReader::bufferReady, [&](const QAudioBuffer &b) {
+        const qint16 *d = b.constData<qint16>();
+        if (restarted && firstAfterRestart < 0) {
+            firstAfterRestart = indices.size();
+            firstBlockBytes = b.byteCount();
+            pending = 1;
+        }
+        for (int i = 0; i < b.sampleCount(); ++i)
+            indices.append(samples.indexOf(d[i], indices.isEmpty() ? 0 : qMax(0, indices.last())));
+    });
+    QObject::connect(&reader, &WavReader::processedUSecs, [&](qint64 us) {
+        if (pending) {
+            firstBlockUs = us;
+            pending = 0;
+        }
+    });
+    QEventLoop loop;
+    QObject::connect(&reader, &WavReader::stateChangeg, [&](QAudio::State s) {
+        if (s == QAudio::IdleState)
+            loop.quit();
+    });
+    auto waitFor = [](const std::function<bool()> &done, int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && !clock.hasExpired(ms)) {
+            QEventLoop l;
+            QTimer::singleShot(5, &l, &QEventLoop::quit);
+            l.exec();
+        }
+        return done();
+    };
+
+    ASSERT_TRUE(reader.play());
+    ASSERT_TRUE(waitFor([&] { return indices.size() >= 8000; }, 20000)) << "a second of playback";
+    reader.stop();
+    restarted = true;
+    ASSERT_TRUE(reader.play());
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+
+    ASSERT_EQ(reader.state(), QAudio::IdleState);
+    ASSERT_GE(firstAfterRestart, 0) << "nothing delivered after the restart";
+    for (int i = 1; i < indices.size(); ++i)
+        ASSERT_GT(indices[i], indices[i - 1]) << "sample " << i << " out of order or twice";
+    EXPECT_EQ(indices.last(), samples.size() - 1);
+    // The first block after the restart covers the time the new start has
+    // played, not that time less what was delivered before.
+    EXPECT_GE(firstBlockBytes, audioLength(reader.format(), firstBlockUs) - 1600);
+}
+
+INSTANTIATE_TEST_SUITE_P(NotifyIntervals, Playback, ::testing::Values(40, 500, 0));
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtEndian>
+#include <QUrl>
 #include <QtMath>
 
 #include <gtest/gtest.h>
@@ -132,6 +133,36 @@ private:
     QByteArray m_previousSource;
 };
 
+TEST(RecorderDefaultsTest, RawInWavWhenBothAreListedElseTheFirstEntries)
+{
+    const QStringList codecs = {"audio/mpeg", "audio/x-raw", "audio/x-flac"};
+    const QStringList containers = {"video/quicktime, variant=(string)3gpp", "audio/x-wav", "audio/ogg"};
+    struct Case {
+        const char *name;
+        QStringList devices, codecs, containers;
+        QList<int> rates;
+        RecorderDefaults expected;
+    } cases[] = {
+        {"both listed, neither first", {"default:", "pulseaudio:"}, codecs, containers, {},
+         {"default:", "audio/x-raw", "audio/x-wav", 8000}},
+        {"no raw codec", {"default:"}, {"audio/mpeg"}, containers, {},
+         {"default:", "audio/mpeg", "video/quicktime, variant=(string)3gpp", 8000}},
+        {"no wav container", {"default:"}, codecs, {"audio/ogg"}, {}, {"default:", "audio/mpeg", "audio/ogg", 8000}},
+        {"the back end's own rates", {"alsa:x"}, codecs, containers, {44100, 8000},
+         {"alsa:x", "audio/x-raw", "audio/x-wav", 44100}},
+        {"nothing listed", {}, {}, {}, {}, {"", "", "", 8000}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const RecorderDefaults d = recorderDefaults(c.devices, c.codecs, c.containers, c.rates);
+        EXPECT_EQ(d.device, c.expected.device);
+        EXPECT_EQ(d.codec, c.expected.codec);
+        EXPECT_EQ(d.container, c.expected.container);
+        EXPECT_EQ(d.sampleRate, c.expected.sampleRate);
+    }
+    EXPECT_EQ(standardSampleRates(), (QList<int>{8000, 11025, 16000, 22050, 32000, 44100, 48000}));
+}
+
 TEST(RecorderTest, DefaultsComeFromTheBackEndLists)
 {
     Recorder recorder;
@@ -164,6 +195,19 @@ TEST(RecorderTest, StoredSettingsAreUsedAsTheyAre)
     recorder.initialize();
     EXPECT_EQ(recorder.findChildren<QAudioRecorder *>().size(), 1) << "initialize keeps an old recorder";
     EXPECT_EQ(recorder.state(), 0);
+
+    // What the capture chain was given.
+    const QAudioRecorder *chain = recorder.findChild<QAudioRecorder *>();
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->audioInput(), "pulseaudio:no-such-input");
+    EXPECT_EQ(chain->containerFormat(), "audio/x-wav");
+    EXPECT_EQ(chain->outputLocation(), QUrl::fromLocalFile(inCurrentDir("x.wav")));
+    const QAudioEncoderSettings a = chain->audioSettings();
+    EXPECT_EQ(a.codec(), "audio/x-raw");
+    EXPECT_EQ(a.channelCount(), 1);
+    EXPECT_EQ(a.sampleRate(), 22050);
+    EXPECT_EQ(a.encodingMode(), QMultimedia::ConstantBitRateEncoding);
+    EXPECT_EQ(a.quality(), QMultimedia::NormalQuality);
 }
 
 TEST(RecorderTest, RecordsAToneIntoAFinishedWavFile)
@@ -363,6 +407,13 @@ TEST(RecorderTest, SilentSourceNeverHangsStopOrExit)
     QProcess::execute("pactl", {"unload-module", module});
 }
 
+TEST(RecorderTest, StoppingAPausedRecordingFinishesTheFile)
+{
+    if (!haveServer())
+        GTEST_SKIP() << "no audio server";
+    runChild("PauseThenStop", QProcessEnvironment::systemEnvironment(), 60000);
+}
+
 TEST(RecorderTest, QuittingTheProgramFinishesTheFile)
 {
     if (!haveServer())
@@ -441,6 +492,40 @@ TEST_F(RecorderChild, QuitWhileRecording)
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
     EXPECT_EQ(recorder->state(), 0);
+    expectFinishedWav(path);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RecorderChild, PauseThenStop)
+{
+    const QString path = inCurrentDir("paused.wav");
+    storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, path);
+    Recorder recorder;
+    recorder.initialize();
+    int buffers = 0;
+    QElapsedTimer sinceBuffer;
+    sinceBuffer.start();
+    QObject::connect(&recorder, &Recorder::bufferReady, [&] {
+        ++buffers;
+        sinceBuffer.restart();
+    });
+    QSignalSpy errors(&recorder, &Recorder::errorOccurred);
+    recorder.record();
+    ASSERT_TRUE(waitFor([&] { return buffers >= 20; }, kFirstUseTimeoutMs));
+    recorder.pause();
+    ASSERT_TRUE(waitFor([&] { return recorder.state() == 2; }, 5000));
+    // A paused capture goes quiet: stop() must not wait for a buffer then.
+    waitFor([&] { return sinceBuffer.elapsed() > 300; }, 5000);
+    QElapsedTimer clock;
+    clock.start();
+    recorder.stop();
+    EXPECT_LT(clock.elapsed(), 2 * Recorder::kFinaliseTimeoutMs);
+    EXPECT_EQ(recorder.state(), 0);
+    EXPECT_EQ(recorder.status(), QMediaRecorder::LoadedStatus);
+    EXPECT_TRUE(errors.isEmpty()) << (errors.isEmpty() ? "" : errors.at(0).at(0).toString().toStdString());
     expectFinishedWav(path);
 }
 

@@ -63,6 +63,18 @@ QVector<Fixture> fixtures()
     f.append({"odd data length", WavBuilder().riff().fmt().id("data").u32(17).raw(kData).zeros(1).bytes(),
               true, 44, 17, 1});
     f.append({"empty data chunk", WavBuilder().riff().fmt().chunk("data", {}).bytes(), true, 44, 0, 1});
+    {
+        WavBuilder many;
+        many.riff().fmt();
+        for (int i = 0; i < 4095; ++i)
+            many.chunk("PAD ", {});
+        f.append({"4095 chunks before data", many.chunk("data", kData).bytes(), true, 44 + 8 * 4095, 16, 1});
+        many = WavBuilder();
+        many.riff().fmt();
+        for (int i = 0; i < 4096; ++i)
+            many.chunk("PAD ", {});
+        f.append({"4096 chunks before data are not walked", many.chunk("data", kData).bytes(), false, 0, 0, 0});
+    }
     f.append({"lowest rate", WavBuilder().riff().fmt(1, 1, 1, 16).chunk("data", kData).bytes(), true, 44, 16, 1});
     f.append({"highest rate", WavBuilder().riff().fmt(1, 1, 384000, 16).chunk("data", kData).bytes(), true, 44, 16, 1});
     f.append({"format tag 0 counts as PCM", WavBuilder().riff().fmt(0).chunk("data", kData).bytes(), true, 44, 16, 1});
