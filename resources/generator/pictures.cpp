@@ -154,18 +154,18 @@ QImage renderSplash(int width, int height)
 
     // Spectrogram band along the foot, in the chart's default gradient.
     const QRect band(0, height - 46, width, 46);
-    QImage spec(band.size(), QImage::Format_RGB32);
+    QImage gram(band.size(), QImage::Format_RGB32);
     QCPColorGradient gradient(QCPColorGradient::gpSpectrum);
     QRandomGenerator noise(20261216);
-    for (int x = 0; x < spec.width(); ++x) {
-        const double t = double(x) / (spec.width() - 1);
-        for (int y = 0; y < spec.height(); ++y) {
-            const double f = 1.0 - double(y) / (spec.height() - 1);
+    for (int x = 0; x < gram.width(); ++x) {
+        const double t = double(x) / (gram.width() - 1);
+        for (int y = 0; y < gram.height(); ++y) {
+            const double f = 1.0 - double(y) / (gram.height() - 1);
             const double v = qBound(0.0, phrase(t, f) + 0.04 * noise.generateDouble(), 1.0);
-            spec.setPixel(x, y, gradient.color(qPow(v, 0.7), QCPRange(0, 1)));
+            gram.setPixel(x, y, gradient.color(qPow(v, 0.7), QCPRange(0, 1)));
         }
     }
-    p.drawImage(band.topLeft(), spec);
+    p.drawImage(band.topLeft(), gram);
     p.setPen(QPen(QColor(0x22, 0x33, 0x57), 2));
     p.drawLine(band.topLeft(), band.topRight());
 
