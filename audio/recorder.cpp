@@ -95,6 +95,10 @@ void Recorder::build()
     m_codec = s->value(SettingsKeys::RecorderCodec, d.codec).toString();
     m_container = s->value(SettingsKeys::RecorderContainer, d.container).toString();
     m_sampleRate = s->value(SettingsKeys::RecorderSampleRate, d.sampleRate).toInt();
+    // A hand-edited store can hold anything here; the rate also sizes the
+    // whole analysis chain, so an impossible one falls back to the default.
+    if (m_sampleRate < kMinSampleRate || m_sampleRate > kMaxSampleRate)
+        m_sampleRate = d.sampleRate;
     m_folder = s->value(SettingsKeys::RecorderFolder, defaultRecordingPath()).toString();
 
     m_audioRecorder->setAudioInput(m_device);

@@ -22,6 +22,9 @@ public:
     // Longest wait for the back end to finalise a file, and for a silent
     // pipeline to show that it still runs.
     static constexpr int kFinaliseTimeoutMs = 3000;
+    // Stored sample rates outside this range give way to the default rate.
+    static constexpr int kMinSampleRate = 1;
+    static constexpr int kMaxSampleRate = 384000;
 
     explicit Recorder(QObject *parent = nullptr);
     ~Recorder() override;

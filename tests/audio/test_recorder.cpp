@@ -210,6 +210,38 @@ TEST(RecorderTest, StoredSettingsAreUsedAsTheyAre)
     EXPECT_EQ(a.quality(), QMultimedia::NormalQuality);
 }
 
+// A damaged store must not hand the capture chain, or the analysis sized
+// from it, an impossible rate.
+TEST(RecorderTest, ImpossibleStoredRatesFallBackToTheDefault)
+{
+    QAudioRecorder probe;
+    const int fallback = recorderDefaults(probe.audioInputs(), probe.supportedAudioCodecs(),
+                                          probe.supportedContainers(),
+                                          probe.supportedAudioSampleRates(QAudioEncoderSettings()))
+                             .sampleRate;
+    ASSERT_GT(fallback, 0);
+    struct Case { QVariant stored; int expected; };
+    const Case cases[] = {
+        {0, fallback},           {-8000, fallback},         {QStringLiteral("text"), fallback},
+        {QString(), fallback},   {2147483647, fallback},    {384001, fallback},
+        {1, 1},                  {384000, 384000},          {QStringLiteral("16000"), 16000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        {
+            SettingsManager store;
+            store.settings()->setValue(SettingsKeys::RecorderSampleRate, c.stored);
+            store.sync();
+        }
+        Recorder recorder;
+        recorder.initialize();
+        EXPECT_EQ(recorder.sampleRate(), c.expected);
+        const QAudioRecorder *chain = recorder.findChild<QAudioRecorder *>();
+        ASSERT_NE(chain, nullptr);
+        EXPECT_EQ(chain->audioSettings().sampleRate(), c.expected);
+    }
+}
+
 TEST(RecorderTest, RecordsAToneIntoAFinishedWavFile)
 {
     if (!haveServer())
