@@ -13,6 +13,23 @@ using namespace paint;
 
 namespace {
 
+// A wave-packet line from x0 to x0 + width about `base`: `cycles` periods
+// under a half-sine envelope of height `amp`, drawn through points + 1 points.
+QPainterPath wavePacket(double x0, double width, double base, double amp, int cycles, int points)
+{
+    QPainterPath wave;
+    for (int i = 0; i <= points; ++i) {
+        const double t = double(i) / points;
+        const double y = base - amp * qSin(M_PI * t) * qSin(2 * M_PI * cycles * t);
+        const QPointF pt(x0 + width * t, y);
+        if (i == 0)
+            wave.moveTo(pt);
+        else
+            wave.lineTo(pt);
+    }
+    return wave;
+}
+
 // The studio's mark: a voice waveform under a pitch contour on a dark tile.
 void appIcon(QPainter &p)
 {
@@ -149,16 +166,7 @@ void open(QPainter &p)
     folderBack(p);
     // A sheet with a wave on it: an audio file coming out of the folder.
     flat(p, rounded(QRectF(26, 8, 52, 50), 3), colour::paper, colour::ink, 3);
-    QPainterPath wave;
-    for (int i = 0; i <= 40; ++i) {
-        const double t = i / 40.0;
-        const double y = 28 - 11 * qSin(M_PI * t) * qSin(2 * M_PI * 3 * t);
-        const QPointF pt(32 + 40 * t, y);
-        if (i == 0)
-            wave.moveTo(pt);
-        else
-            wave.lineTo(pt);
-    }
+    const QPainterPath wave = wavePacket(32, 40, 28, 11, 3, 40);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(colour::blue, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPath(wave);
@@ -345,16 +353,7 @@ void recordTools(QPainter &p)
 void processTools(QPainter &p)
 {
     flat(p, rounded(QRectF(4, 12, 80, 60), 6), colour::paper, colour::ink, 3.5);
-    QPainterPath wave;
-    for (int i = 0; i <= 60; ++i) {
-        const double t = i / 60.0;
-        const double y = 42 - 20 * qSin(M_PI * t) * qSin(2 * M_PI * 4 * t);
-        const QPointF pt(10 + 68 * t, y);
-        if (i == 0)
-            wave.moveTo(pt);
-        else
-            wave.lineTo(pt);
-    }
+    const QPainterPath wave = wavePacket(10, 68, 42, 20, 4, 60);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(colour::blue, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPath(wave);

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -84,6 +85,24 @@ void storeRecorderSettings(const QString &device, const QString &codec, const QS
 QString inCurrentDir(const char *name)
 {
     return QDir::current().filePath(QString::fromLatin1(name));
+}
+
+// A recorder of the monitor at 8 kHz into `path`, recording, with audio
+// already flowing; nullptr (and a test failure) when none arrives.
+Recorder *startFlowingRecording(const QString &path)
+{
+    storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, path);
+    auto *recorder = new Recorder;
+    recorder->initialize();
+    auto buffers = std::make_shared<int>(0);
+    QObject::connect(recorder, &Recorder::bufferReady, recorder, [buffers] { ++*buffers; });
+    recorder->record();
+    if (!waitFor([&] { return *buffers >= 20; }, kFirstUseTimeoutMs)) {
+        ADD_FAILURE() << "no audio arrived from the monitor";
+        delete recorder;
+        return nullptr;
+    }
+    return recorder;
 }
 
 bool haveServer()
@@ -345,13 +364,8 @@ TEST(RecorderTest, ReinitialisingOrDestroyingFinishesTheFile)
     for (const bool destroy : {false, true}) {
         SCOPED_TRACE(destroy ? "destroyed" : "re-initialised");
         const QString path = inCurrentDir(destroy ? "destroyed.wav" : "reinitialised.wav");
-        storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, path);
-        auto *recorder = new Recorder;
-        recorder->initialize();
-        int buffers = 0;
-        QObject::connect(recorder, &Recorder::bufferReady, [&] { ++buffers; });
-        recorder->record();
-        ASSERT_TRUE(waitFor([&] { return buffers >= 20; }, kFirstUseTimeoutMs));
+        Recorder *recorder = startFlowingRecording(path);
+        ASSERT_NE(recorder, nullptr);
         if (destroy) {
             delete recorder;
         } else {
@@ -513,14 +527,9 @@ namespace {
 TEST_F(RecorderChild, QuitWhileRecording)
 {
     const QString path = inCurrentDir("quit.wav");
-    storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, path);
     // Like the main window's: never destroyed.
-    auto *recorder = new Recorder;
-    recorder->initialize();
-    int buffers = 0;
-    QObject::connect(recorder, &Recorder::bufferReady, [&] { ++buffers; });
-    recorder->record();
-    ASSERT_TRUE(waitFor([&] { return buffers >= 20; }, kFirstUseTimeoutMs));
+    Recorder *recorder = startFlowingRecording(path);
+    ASSERT_NE(recorder, nullptr);
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
     EXPECT_EQ(recorder->state(), 0);
