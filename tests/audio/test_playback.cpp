@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tests/support/audioserver.h>
+
 #include <functional>
 
 namespace {
@@ -23,7 +25,7 @@ class Playback : public ::testing::TestWithParam<int>
 TEST_P(Playback, EverySampleIsDeliveredOnceInOrder)
 {
     if (QAudioDeviceInfo::defaultOutputDevice().isNull())
-        GTEST_SKIP() << "no audio output (PULSE_SERVER not set?)";
+        QUELVO_AUDIO_UNAVAILABLE("no audio output (PULSE_SERVER not set?)");
 
     // LIST before the data and a chunk after it: neither may reach the buffers.
     const QVector<qint16> samples = rampSamples(8000 + 37); // a little over 1 s at 8 kHz
@@ -80,7 +82,7 @@ TEST_P(Playback, EverySampleIsDeliveredOnceInOrder)
 TEST(PlaybackRestart, BlocksFollowTheOutputAfterStopAndPlay)
 {
     if (QAudioDeviceInfo::defaultOutputDevice().isNull())
-        GTEST_SKIP() << "no audio output (PULSE_SERVER not set?)";
+        QUELVO_AUDIO_UNAVAILABLE("no audio output (PULSE_SERVER not set?)");
     const QVector<qint16> samples = rampSamples(8000 * 3);
     const QString path = QDir::current().filePath("restart.wav");
     ASSERT_TRUE(writeFile(path, monoWav(samples, 8000)));

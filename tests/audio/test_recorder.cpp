@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tests/support/audioserver.h>
+
 #include <functional>
 #include <memory>
 
@@ -264,7 +266,7 @@ TEST(RecorderTest, ImpossibleStoredRatesFallBackToTheDefault)
 TEST(RecorderTest, RecordsAToneIntoAFinishedWavFile)
 {
     if (!haveServer())
-        GTEST_SKIP() << "no audio server";
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
     const int rate = 16000;
     const double tone = 1000;
     const QString path = inCurrentDir("tone.wav");
@@ -280,7 +282,7 @@ TEST(RecorderTest, RecordsAToneIntoAFinishedWavFile)
     PrivateSink sink;
     const QAudioDeviceInfo device = sink.output();
     if (device.isNull())
-        GTEST_SKIP() << "cannot make a private null sink";
+        QUELVO_AUDIO_UNAVAILABLE("cannot make a private null sink");
     ToneDevice source(tone, rate);
     QAudioOutput player(device, f);
     player.start(&source);
@@ -360,7 +362,7 @@ void expectFinishedWav(const QString &path)
 TEST(RecorderTest, ReinitialisingOrDestroyingFinishesTheFile)
 {
     if (!haveServer())
-        GTEST_SKIP() << "no audio server";
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
     for (const bool destroy : {false, true}) {
         SCOPED_TRACE(destroy ? "destroyed" : "re-initialised");
         const QString path = inCurrentDir(destroy ? "destroyed.wav" : "reinitialised.wav");
@@ -380,7 +382,7 @@ TEST(RecorderTest, ReinitialisingOrDestroyingFinishesTheFile)
 TEST(RecorderTest, LateBackEndErrorsReachTheCaller)
 {
     if (!haveServer())
-        GTEST_SKIP() << "no audio server";
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
     struct Case {
         const char *name;
         QString container;
@@ -438,14 +440,14 @@ TEST(RecorderTest, NoServerIsReportedAndEndsStopped)
 TEST(RecorderTest, SilentSourceNeverHangsStopOrExit)
 {
     if (!haveServer())
-        GTEST_SKIP() << "no audio server";
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
     // A sine source module: GStreamer's capture of it never starts here, and
     // stopping such a pipeline blocks inside the back end.
     const QString name = QStringLiteral("quelvo_silent_%1").arg(QCoreApplication::applicationPid());
     QProcess pactl;
     pactl.start("pactl", {"load-module", "module-sine-source", "source_name=" + name, "rate=8000"});
     if (!pactl.waitForFinished(10000) || pactl.exitCode() != 0)
-        GTEST_SKIP() << "cannot load a sine source";
+        QUELVO_AUDIO_UNAVAILABLE("cannot load a sine source");
     const QString module = QString::fromLatin1(pactl.readAllStandardOutput()).trimmed();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PULSE_SOURCE", name);
@@ -456,14 +458,14 @@ TEST(RecorderTest, SilentSourceNeverHangsStopOrExit)
 TEST(RecorderTest, StoppingAPausedRecordingFinishesTheFile)
 {
     if (!haveServer())
-        GTEST_SKIP() << "no audio server";
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
     runChild("PauseThenStop", QProcessEnvironment::systemEnvironment(), 60000);
 }
 
 TEST(RecorderTest, QuittingTheProgramFinishesTheFile)
 {
     if (!haveServer())
-        GTEST_SKIP() << "no audio server";
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
     runChild("QuitWhileRecording", QProcessEnvironment::systemEnvironment(), 60000);
 }
 
