@@ -1,0 +1,8 @@
+// Kept apart from the browser: only this file needs the main window's form.
+#include "app/folderwidget.h"
+#include "ui_mainwindow.h"
+
+void FolderWidget::setMainWindowUi(Ui::MainWindow *ui)
+{
+    setPlayAction(ui->actionPlay);
+}
