@@ -80,6 +80,9 @@ MainWindow::~MainWindow()
     for (QObject *child : findChildren<QObject *>())
         disconnect(child, nullptr, this, nullptr);
     disconnect(m_recorder, nullptr, this, nullptr);
+    // Releasing an audio output runs the events waiting for it: do it while
+    // the window is whole, not amid the destruction of its children.
+    wavReader()->resetOutput();
     delete m_recorder;
     delete m_aboutApp;
     delete m_chartSettingsDialog;
