@@ -15,8 +15,10 @@ int main(int argc, char **argv)
     app.processEvents();
 
     MainWindow window(nullptr);
-    splash.finish(&window);
+    // Shown first: finish() waits (up to a second) for the window to be on
+    // screen before it closes the splash.
     window.show();
+    splash.finish(&window);
     // For start-up timing only: close (and so store the settings) as soon as
     // the shown window has been painted.
     if (qEnvironmentVariableIntValue("QUELVO_QUIT_AFTER_SHOW") == 1)
