@@ -207,7 +207,7 @@ bool exportChart(QCustomPlot *chart, const QString &fileName, const QString &sel
         return false;
     };
     if (target.format.isEmpty())
-        return fail(Texts::tr("The chart was not saved to %1: the name must end in .jpg, .bmp or .png.")
+        return fail(Texts::tr("The chart was not saved to %1: the name must end in .jpg, .jpeg, .bmp or .png.")
                         .arg(shown));
     if (!chart || chart->width() <= 0 || chart->height() <= 0)
         return fail(Texts::tr("The chart was not saved to %1: the chart has no picture.").arg(shown));

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -425,8 +426,8 @@ TEST_F(ChartReportTest, WorkingFolderIsNeitherReadNorWritten)
     ASSERT_TRUE(report.printPreviewPages(pdfPrinter(previewPrinter, "preview.pdf")));
     ASSERT_TRUE(report.copy(pitch));
 
-    EXPECT_EQ(readAll(QStringLiteral("energy.png")), before);
-    EXPECT_EQ(readAll(QStringLiteral("temp.png")), before);
+    for (const char *name : {"energy.png", "pitch.png", "spectrum.png", "temp.png"})
+        EXPECT_EQ(readAll(QString::fromLatin1(name)), before) << name;
     EXPECT_EQ(here.entryList(QDir::Files), listing);
     EXPECT_EQ(pdfImageSizes(outPath("report.pdf")), kChartSizes);
     EXPECT_EQ(pdfImageSizes(outPath("preview.pdf")), kChartSizes);
@@ -486,6 +487,19 @@ TEST_F(ChartReportTest, PrintDialogCancelledPrintsNothing)
     EXPECT_EQ(asked, 0);
     EXPECT_FALSE(QFile::exists(outPath("cancelled.pdf")));
     EXPECT_TRUE(window.findChildren<QPrintDialog *>().isEmpty()) << "the dialog is freed";
+}
+
+TEST_F(ChartReportTest, PrintAsksOnAScreenResolutionPrinter)
+{
+    int resolution = 0;
+    WhenActive<QPrintDialog> cancel([&](QPrintDialog *d) {
+        resolution = d->printer()->resolution();
+        d->reject();
+    });
+    EXPECT_FALSE(report.print([] { return defaultValues(); }));
+    EXPECT_TRUE(cancel.seen());
+    EXPECT_EQ(resolution, QPrinter(QPrinter::ScreenResolution).resolution());
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(ChartReportTest, PrintDialogAcceptedPrintsTheReport)
@@ -643,6 +657,26 @@ TEST_F(ChartReportTest, ExportIntoAMissingFolderNamesTheFile)
     QString error;
     EXPECT_FALSE(exportChart(nullptr, outPath("x.png"), kPngFilter, &error));
     EXPECT_TRUE(error.contains(outPath("x.png")));
+}
+
+TEST_F(ChartReportTest, WithoutAHandlerFailuresShowAWarningOnTheWindow)
+{
+    ChartReport plain(&window);
+    plain.setCharts(energy, pitch, spectrum);
+    const QString target = outPath("no-such-folder/chart.bmp");
+    QString text;
+    QString title;
+    WhenActive<QMessageBox> box([&](QMessageBox *b) {
+        text = b->text();
+        title = b->windowTitle();
+        EXPECT_EQ(b->parentWidget(), &window);
+        EXPECT_EQ(b->icon(), QMessageBox::Warning);
+        b->accept();
+    });
+    EXPECT_FALSE(plain.exportTo(spectrum, target, kBmpFilter));
+    EXPECT_TRUE(box.seen());
+    EXPECT_EQ(title, QStringLiteral("Error"));
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(target))) << text.toStdString();
 }
 
 TEST_F(ChartReportTest, ExportDialogAsksAndWritesTheChosenFilter)
