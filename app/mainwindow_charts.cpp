@@ -11,6 +11,20 @@
 #include <QMediaRecorder>
 #include <qcustomplot.h>
 
+namespace {
+
+// Shows or hides an axis's tick marks and keeps its numbers: this chart
+// library draws no numbers on an axis without ticks, so hidden marks are
+// marks of no length.
+void showTickMarks(QCPAxis *axis, bool show)
+{
+    axis->setTicks(true);
+    axis->setTickLength(show ? 5 : 0, 0);
+    axis->setSubTickLength(show ? 2 : 0, 0);
+}
+
+} // namespace
+
 void MainWindow::initCharts()
 {
     const QBrush background(palette().brush(QPalette::Current, QPalette::Window).color(), Qt::SolidPattern);
@@ -31,8 +45,8 @@ void MainWindow::applyChartSettings()
     const double nyquist = m_sampleRate / 2;
 
     QCustomPlot *energy = ui->chartEnergy;
-    energy->xAxis->setTicks(c->energyXAxis());
-    energy->yAxis->setTicks(c->energyYAxis());
+    showTickMarks(energy->xAxis, c->energyXAxis());
+    showTickMarks(energy->yAxis, c->energyYAxis());
     energy->xAxis->grid()->setVisible(c->energyXGrid());
     energy->yAxis->grid()->setVisible(c->energyYGrid());
     energy->xAxis->setRange(0, span);
@@ -41,8 +55,8 @@ void MainWindow::applyChartSettings()
                                                                             : tr("Energy (dB)"));
 
     QCustomPlot *pitch = ui->chartPitch;
-    pitch->xAxis->setTicks(c->pitchXAxis());
-    pitch->yAxis->setTicks(c->pitchYAxis());
+    showTickMarks(pitch->xAxis, c->pitchXAxis());
+    showTickMarks(pitch->yAxis, c->pitchYAxis());
     pitch->xAxis->grid()->setVisible(c->pitchXGrid());
     pitch->yAxis->grid()->setVisible(c->pitchYGrid());
     pitch->xAxis->setRange(0, span);
@@ -50,8 +64,8 @@ void MainWindow::applyChartSettings()
     pitch->yAxis->setLabel(tr("Frequency (Hz)"));
 
     QCustomPlot *spectrogram = ui->chartSpectrogram;
-    spectrogram->xAxis->setTicks(c->spectrogramXAxis());
-    spectrogram->yAxis->setTicks(c->spectrogramYAxis());
+    showTickMarks(spectrogram->xAxis, c->spectrogramXAxis());
+    showTickMarks(spectrogram->yAxis, c->spectrogramYAxis());
     spectrogram->xAxis->setRange(0, span);
     spectrogram->yAxis->setRange(0, nyquist);
     spectrogram->xAxis->setLabel(tr("Time (s)"));

@@ -259,6 +259,25 @@ TEST_F(WindowTest, FirstRunShowsEverythingWithTheDefaultDials)
     EXPECT_EQ(part<QCustomPlot>("chartSpectrogram")->yAxis->range().upper, window->recorder()->sampleRate() / 2);
 }
 
+// A chart whose axis flag is off shows no tick marks but keeps its numbers.
+TEST_F(WindowTest, AxisFlagsHideTickMarksAndKeepTheNumbers)
+{
+    rawStore().setValue(SettingsKeys::ChartEnergyXAxis, false);
+    rawStore().setValue(SettingsKeys::ChartEnergyYAxis, true);
+    rawStore().setValue(SettingsKeys::ChartSpectrogramXAxis, true);
+    rawStore().setValue(SettingsKeys::ChartPitchXGrid, false);
+    rawStore().sync();
+    build();
+    QCPAxis *energyX = part<QCustomPlot>("chartEnergy")->xAxis;
+    EXPECT_TRUE(energyX->ticks() && energyX->tickLabels()) << "the numbers went with the marks";
+    EXPECT_EQ(energyX->tickLengthIn(), 0);
+    EXPECT_EQ(energyX->subTickLengthIn(), 0);
+    EXPECT_EQ(part<QCustomPlot>("chartEnergy")->yAxis->tickLengthIn(), 5);
+    EXPECT_EQ(part<QCustomPlot>("chartSpectrogram")->xAxis->tickLengthIn(), 5);
+    EXPECT_FALSE(part<QCustomPlot>("chartPitch")->xAxis->grid()->visible());
+    EXPECT_EQ(part<QCustomPlot>("chartPitch")->xAxis->range(), QCPRange(0, 5));
+}
+
 TEST_F(WindowTest, DialsFeedTheVoicingThresholdsAtOnce)
 {
     build();
