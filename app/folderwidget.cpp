@@ -8,6 +8,7 @@
 #include "ui_folderwidget.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QEvent>
@@ -101,6 +102,17 @@ FolderWidget::FolderWidget(QWidget *parent)
 
 FolderWidget::~FolderWidget()
 {
+    // Dropping an audio output spins the audio back end's event loop. When
+    // the panel goes with its parent, the parent is half destroyed by now,
+    // and a polish, layout or paint request still queued for it would be
+    // delivered into that half: let the output go with none pending.
+    if (m_wavReader && m_wavReader->audioOutput()) {
+        for (QObject *o = parent(); o; o = o->parent())
+            for (QEvent::Type type : {QEvent::PolishRequest, QEvent::LayoutRequest, QEvent::UpdateRequest})
+                QCoreApplication::removePostedEvents(o, type);
+        m_wavReader->stop();
+        m_wavReader->resetOutput();
+    }
     if (m_plot)
         m_plot->removeEventFilter(this);
     delete ui;

@@ -98,7 +98,7 @@ private:
     QString m_currentPath;
     QFileSystemModel *m_model = nullptr;
     QFileInfo *m_fileInfo = nullptr;
-    WavReader *m_wavReader = nullptr;
+    QPointer<WavReader> m_wavReader;
     // The chart belongs to the main window and may go first.
     QPointer<QCustomPlot> m_plot;
     QCPGraph *m_waveGraph = nullptr;

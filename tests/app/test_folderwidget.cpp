@@ -142,19 +142,6 @@ protected:
     QToolButton *back = nullptr;
     QVector<QPair<QString, QString>> boxes;
 
-    // Dropping an audio output runs a nested event loop in the audio
-    // back end: it must not happen while the host is half destroyed.
-    void TearDown() override
-    {
-        QCoreApplication::sendPostedEvents();
-        if (browser) {
-            WavReader *reader = browser->wavReader();
-            delete browser;
-            reader->stop();
-            reader->resetOutput();
-        }
-        QCoreApplication::sendPostedEvents();
-    }
 };
 
 TEST_F(FolderWidgetTest, FormAndDefaults)
@@ -669,6 +656,30 @@ TEST_F(FolderWidgetTest, OneHourFileLoadsInBoundedMemory)
     EXPECT_DOUBLE_EQ(plot.yAxis->range().lower, -20000);
     EXPECT_DOUBLE_EQ(plot.yAxis->range().upper, 20000);
     EXPECT_LE(wave()->dataCount(), 800);
+}
+
+} // namespace
+
+namespace {
+
+// Going with its parent while a file is loaded: dropping the audio output
+// spins the audio back end's loop inside the parent's destructor.
+TEST(FolderWidgetLifetime, GoesWithItsParentWhileAFileIsLoaded)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.wav");
+    ASSERT_TRUE(writeFile(path, monoWav(QVector<qint16>(800, 5), 8000)));
+    for (int round = 0; round < 3; ++round) {
+        auto *host = new QWidget;
+        auto *browser = new FolderWidget(host);
+        QCustomPlot *plot = new QCustomPlot(host);
+        browser->setWavChart(plot);
+        ASSERT_EQ(browser->loadFile(path), 1);
+        if (round == 1 && haveAudioOutput()) {
+            ASSERT_TRUE(browser->wavReader()->play());
+        }
+        delete host;
+    }
 }
 
 } // namespace
