@@ -362,6 +362,8 @@ void FolderWidget::setWavChart(QCustomPlot *plot)
 
     m_cursorGraph = m_plot->addGraph(m_plot->xAxis, m_plot->yAxis);
     m_cursorGraph->setLayer(m_cursorLayer);
+    // In the waveform's own blue the cursor vanishes inside loud passages.
+    m_cursorGraph->setPen(QPen(QColor(200, 30, 30), 1));
     m_waveGraph = m_plot->addGraph(m_plot->xAxis, m_plot->yAxis);
     m_plot->installEventFilter(this);
 }

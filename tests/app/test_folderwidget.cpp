@@ -19,6 +19,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -391,6 +392,19 @@ TEST_F(FolderWidgetTest, LoadingDrawsTheWholeFile)
     EXPECT_EQ(cursor()->data()->at(1)->key, 1.25);
     EXPECT_DOUBLE_EQ(plot.xAxis->range().upper, 2.499875);
     EXPECT_EQ(wave()->dataCount(), 800);
+}
+
+TEST_F(FolderWidgetTest, WiderChartGetsFinerColumns)
+{
+    const QString path = file("tone.wav", monoWav(ramp(20000, -30000, 30000), 8000));
+    make();
+    plot.show();
+    ASSERT_EQ(browser->loadFile(path), 1);
+    EXPECT_EQ(wave()->dataCount(), 800);
+    plot.resize(600, 40);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wave()->dataCount() == 1200; }, 5000))
+        << wave()->dataCount() << " points";
+    EXPECT_DOUBLE_EQ(plot.xAxis->range().upper, 2.499875);
 }
 
 TEST_F(FolderWidgetTest, DoubleClickOnAFileLoadsIt)
