@@ -1,27 +1,42 @@
 #include "app/controlwidget.h"
 
-#include <QDial>
-#include <QGridLayout>
-#include <QSlider>
+#include "ui_controlwidget.h"
 
-ControlWidget::ControlWidget(QWidget *parent)
-    : QWidget(parent)
-    , m_pitchLevel(new QDial(this))
-    , m_pitchTolerance(new QDial(this))
-    , m_compressionFactor(new QSlider(Qt::Horizontal, this))
+ControlWidget::ControlWidget(QWidget *parent) : QWidget(parent), ui(new Ui::ControlWidget)
 {
-    m_pitchLevel->setObjectName(QStringLiteral("pitchLevel"));
-    m_pitchTolerance->setObjectName(QStringLiteral("pitchTolerance"));
-    m_compressionFactor->setObjectName(QStringLiteral("compressionFactor"));
-    m_compressionFactor->setRange(-100, 100);
-    m_compressionFactor->setPageStep(1);
-    m_pitchTolerance->setRange(0, 100);
-    m_pitchTolerance->setPageStep(10);
-    m_pitchLevel->setRange(-90, 30);
-    auto *grid = new QGridLayout(this);
-    grid->addWidget(m_pitchLevel, 0, 0);
-    grid->addWidget(m_pitchTolerance, 0, 1);
-    grid->addWidget(m_compressionFactor, 1, 0, 1, 2);
+    ui->setupUi(this);
+    ui->compressionFactor->setRange(-100, 100);
+    ui->compressionFactor->setValue(0);
+    ui->pitchTolerance->setRange(0, 100);
+    ui->pitchLevel->setRange(-90, 30);
+    connect(ui->pitchLevel, &QDial::valueChanged, this, &ControlWidget::setLabel);
+    connect(ui->pitchTolerance, &QDial::valueChanged, this, &ControlWidget::setLabel);
 }
 
-ControlWidget::~ControlWidget() = default;
+ControlWidget::~ControlWidget()
+{
+    delete ui;
+}
+
+QDial *ControlWidget::pitchLevel() const
+{
+    return ui->pitchLevel;
+}
+
+QDial *ControlWidget::pitchTolerance() const
+{
+    return ui->pitchTolerance;
+}
+
+QSlider *ControlWidget::compressionFactor() const
+{
+    return ui->compressionFactor;
+}
+
+void ControlWidget::setLabel(int label)
+{
+    if (sender() == ui->pitchLevel)
+        ui->levelValue->setText(QStringLiteral("%1 dB").arg(label));
+    else
+        ui->toleranceValue->setText(QStringLiteral("%1 %").arg(label));
+}

@@ -5,8 +5,13 @@
 class QDial;
 class QSlider;
 
-// Temporary stand-in until the folder browser lands: the two dials and the
-// compression slider with their final ranges.
+namespace Ui {
+class ControlWidget;
+}
+
+// The voicing dials (level in dB, tolerance in percent) with their value
+// labels, and the spectrogram's compression slider. The main window reads
+// and sets the controls through the accessors.
 class ControlWidget : public QWidget
 {
     Q_OBJECT
@@ -14,12 +19,13 @@ public:
     explicit ControlWidget(QWidget *parent = nullptr);
     ~ControlWidget() override;
 
-    QDial *pitchLevel() const { return m_pitchLevel; }
-    QDial *pitchTolerance() const { return m_pitchTolerance; }
-    QSlider *compressionFactor() const { return m_compressionFactor; }
+    QDial *pitchLevel() const;
+    QDial *pitchTolerance() const;
+    QSlider *compressionFactor() const;
+
+private slots:
+    void setLabel(int label);
 
 private:
-    QDial *m_pitchLevel;
-    QDial *m_pitchTolerance;
-    QSlider *m_compressionFactor;
+    Ui::ControlWidget *ui;
 };

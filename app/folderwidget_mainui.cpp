@@ -4,5 +4,6 @@
 
 void FolderWidget::setMainWindowUi(Ui::MainWindow *ui)
 {
+    m_mainUi = ui;
     setPlayAction(ui->actionPlay);
 }
