@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QtEndian>
+#include <qcustomplot.h>
 
 #include <gtest/gtest.h>
 
@@ -247,15 +248,21 @@ TEST_F(TransportTest, PlayMovesTheCursorAndEndsInTheRefreshState)
     auto *folder = part<FolderWidget>("folderWidget");
     ASSERT_EQ(folder->loadFile(song), 1);
     WavReader *reader = folder->wavReader();
-    QVector<qint64> seen;
-    QObject::connect(reader, &WavReader::processedUSecs, window.get(), [&seen](qint64 us) { seen << us; });
+    // The cursor is the waveform chart's first graph: one vertical segment.
+    QCPGraph *cursor = part<QCustomPlot>("chartWAVFile")->graph(0);
+    ASSERT_NE(cursor, nullptr);
+    QVector<double> seen;
+    QObject::connect(reader, &WavReader::processedUSecs, window.get(), [&seen, cursor] {
+        if (!cursor->data()->isEmpty())
+            seen << cursor->data()->constBegin()->key;
+    });
     QAction *play = part<QAction>("actionPlay");
     play->trigger();
     EXPECT_TRUE(showsIcon(play->icon(), kIcons + "stop.png"));
     ASSERT_TRUE(waitFor([&] { return showsIcon(play->icon(), kIcons + "refresh.png"); }, 15000))
         << "the playback never ran out";
     ASSERT_GE(seen.size(), 5);
-    EXPECT_GT(seen.last(), 500000) << "the cursor stopped early";
+    EXPECT_GT(seen.last(), 0.5) << "the cursor stopped early";
     for (int i = 1; i < seen.size(); ++i)
         EXPECT_GE(seen[i], seen[i - 1]) << "the cursor went back at " << i;
 
