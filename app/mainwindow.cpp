@@ -57,6 +57,8 @@ MainWindow::MainWindow(QWidget *parent)
     m_progressBar->setMaximum(40);
     m_progressBar->setMinimum(0);
     m_progressBar->setMaximumWidth(200);
+    // The label beside it gives the figure; a percentage of 40 ms says nothing.
+    m_progressBar->setTextVisible(false);
     statusBar()->addPermanentWidget(m_progressBar);
     m_statusLabel = new QLabel(this);
     statusBar()->addWidget(m_statusLabel);

@@ -28,9 +28,18 @@ void showTickMarks(QCPAxis *axis, bool show)
 void MainWindow::initCharts()
 {
     const QBrush background(palette().brush(QPalette::Current, QPalette::Window).color(), Qt::SolidPattern);
+    // The charts share the height of a small window: a smaller type keeps
+    // the value-axis titles within their charts.
+    QFont type = font();
+    type.setPointSizeF(type.pointSizeF() * 0.85);
     for (QCustomPlot *chart : {ui->chartEnergy, ui->chartPitch, ui->chartSpectrogram}) {
         chart->setBackground(background);
         chart->axisRect(0)->setBackground(background);
+        for (QCPAxis *axis : {chart->xAxis, chart->yAxis}) {
+            axis->setLabelFont(type);
+            axis->setTickLabelFont(type);
+            axis->setLabelPadding(2);
+        }
     }
     ui->chartEnergy->clearGraphs();
     ui->chartPitch->clearGraphs();
