@@ -6,6 +6,8 @@
 
 #include <QAbstractSlider>
 #include <QAudioFormat>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QtEndian>
@@ -59,6 +61,7 @@ LevelThreSholdDetector::LevelThreSholdDetector(CalibrationSource *source, QWidge
     , m_measureTimer(new QTimer(this))
 {
     ui->setupUi(this);
+    fitInstructions();
     m_source->setParent(nullptr);
     m_firstBufferTimer->setSingleShot(true);
     m_measureTimer->setSingleShot(true);
@@ -73,6 +76,20 @@ LevelThreSholdDetector::~LevelThreSholdDetector()
     disconnect(m_source, nullptr, this, nullptr);
     delete m_source;
     delete ui;
+}
+
+void LevelThreSholdDetector::fitInstructions()
+{
+    // The instructions' font is often missing and replaced by a wider one:
+    // the dialog grows until they fit without scrolling.
+    layout()->activate();
+    QTextBrowser *text = ui->textBrowser;
+    const int frame = 2 * text->frameWidth();
+    QTextDocument *doc = text->document();
+    doc->setTextWidth(text->width() - frame);
+    const int needed = int(std::ceil(doc->size().height())) + frame;
+    if (needed > text->height())
+        resize(width(), height() + needed - text->height());
 }
 
 void LevelThreSholdDetector::createConnections()

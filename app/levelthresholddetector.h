@@ -61,6 +61,7 @@ private slots:
     void sourceFailed(const QString &message);
 
 private:
+    void fitInstructions();
     void createConnections();
     void finishMeasuring();
     void showFailure(const QString &message);

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QtEndian>
@@ -116,7 +117,9 @@ TEST(LevelThreSholdDetectorForm, NamesTextsAndLayout)
     EXPECT_STREQ(d.metaObject()->className(), "LevelThreSholdDetector");
     EXPECT_EQ(d.objectName(), "LevelThreSholdDetector");
     EXPECT_EQ(d.windowTitle(), "Level Dector");
-    EXPECT_EQ(d.size(), QSize(412, 182));
+    // 412 x 182, taller only where the font needs it to show the whole text.
+    EXPECT_EQ(d.width(), 412);
+    EXPECT_GE(d.height(), 182);
     EXPECT_FALSE(d.windowIcon().isNull());
     for (const char *name : {"gridLayout", "horizontalLayout", "horizontalLayout_2"})
         EXPECT_NE(d.findChild<QLayout *>(name), nullptr) << name;
@@ -127,6 +130,8 @@ TEST(LevelThreSholdDetectorForm, NamesTextsAndLayout)
               "the  speech's melodic componentes.\n\n"
               "Try to not speak during the process. When you get ready, click on  record button. It will "
               "takes a few seconds.");
+    d.show();
+    EXPECT_LE(text->document()->size().height(), text->viewport()->height()) << "the text needs scrolling";
     ASSERT_NE(bar(d), nullptr);
     EXPECT_EQ(bar(d)->value(), 0);
     EXPECT_EQ(bar(d)->minimum(), 0);
