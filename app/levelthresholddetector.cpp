@@ -155,10 +155,15 @@ void LevelThreSholdDetector::process(QAudioBuffer buffer)
     // seconds count from here.
     if (!m_measureTimer->isActive()) {
         m_firstBufferTimer->stop();
-        m_measureTimer->start(kMeasureMs);
+        m_measureTimer->start(kMeasureMs + kLateAudioMs);
+        m_firstStartUs = buffer.startTime();
         ui->progressBar->setRange(0, 100);
     }
+    // The audio covered so far. The probe drops buffers when the GUI thread
+    // falls behind; their time shows in the timestamps of the next ones.
     m_measuredUs += buffer.duration();
+    if (m_firstStartUs >= 0 && buffer.startTime() >= m_firstStartUs)
+        m_measuredUs = std::max(m_measuredUs, buffer.startTime() + buffer.duration() - m_firstStartUs);
 
     QVector<double> x;
     readInterimSamples(buffer, x);

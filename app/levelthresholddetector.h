@@ -27,6 +27,10 @@ public:
     // The back end may take up to about two seconds to deliver the first
     // buffer; after this long without one the input is taken as dead.
     static constexpr int kFirstBufferTimeoutMs = 8000;
+    // The measurement ends when four seconds of audio are covered, or at the
+    // latest this long after the four seconds have passed since the first
+    // buffer.
+    static constexpr int kLateAudioMs = 1000;
 
     // Records with a recorder of its own, set up from the recorder settings.
     explicit LevelThreSholdDetector(QWidget *parent = nullptr);
@@ -43,7 +47,8 @@ public:
     // energy is not finite (digital silence, empty or unreadable buffers).
     int measuredBuffers() const;
     int skippedBuffers() const;
-    // Seconds of audio measured, against kMeasureMs.
+    // Seconds of audio covered since the first buffer (dropped buffers
+    // included), against kMeasureMs.
     double measuredSeconds() const;
     // What the dialog told the user when the measurement failed; empty
     // otherwise.
@@ -74,6 +79,7 @@ private:
 
     int m_skipped = 0;
     qint64 m_measuredUs = 0;
+    qint64 m_firstStartUs = -1;
     bool m_measuring = false;
     QString m_message;
     int m_firstBufferTimeoutMs = kFirstBufferTimeoutMs;

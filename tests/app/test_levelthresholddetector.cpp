@@ -244,36 +244,58 @@ TEST(LevelThreSholdDetectorTest, NoBufferEndsAfterABoundedWait)
 }
 
 // The first buffer comes 1.5 s late, then 10 ms of audio every 20 ms: the
-// four seconds run from that buffer, and the bar shows the audio that came.
+// four seconds run from that buffer. With timestamps (every other buffer
+// dropped on the way) the audio covers four seconds when they have passed;
+// without, only half of it arrived when the bound ends the measurement. The
+// bar shows the audio covered.
 TEST(LevelThreSholdDetectorTest, FourSecondsCountFromTheFirstBuffer)
 {
-    auto *source = new FakeSource;
-    LevelThreSholdDetector d(source);
-    QTimer feed;
-    QObject::connect(&feed, &QTimer::timeout, [&] { source->deliver(constant(80, 3277)); });
-    QElapsedTimer clock;
-    qint64 firstAt = -1;
-    source->onStart = [&] {
-        QTimer::singleShot(1500, [&] {
-            firstAt = clock.elapsed();
-            source->deliver(constant(80, 3277));
-            feed.start(20);
-        });
+    struct Case {
+        const char *name;
+        bool stamped;
+        int endsAfterMs; // since the first buffer
+        double seconds;
+        int bar;
+    } cases[] = {
+        {"timestamps show the dropped buffers", true, LevelThreSholdDetector::kMeasureMs, 4.0, 100},
+        {"no timestamps", false, LevelThreSholdDetector::kMeasureMs + LevelThreSholdDetector::kLateAudioMs, 2.5, 62},
     };
-    clock.start();
-    const int result = execDriven(d, [&] { recordButton(d)->click(); }, 15000);
-    const qint64 endedAt = clock.elapsed();
-    feed.stop();
-    EXPECT_EQ(result, QDialog::Accepted);
-    ASSERT_GE(firstAt, 1500);
-    EXPECT_GE(endedAt - firstAt, LevelThreSholdDetector::kMeasureMs - 50);
-    EXPECT_LT(endedAt - firstAt, LevelThreSholdDetector::kMeasureMs + 1000);
-    // About 200 buffers of 10 ms: half of four seconds.
-    EXPECT_NEAR(d.measuredSeconds(), 2.0, 0.3);
-    EXPECT_NEAR(bar(d)->value(), 50, 8);
-    EXPECT_EQ(d.skippedBuffers(), 0);
-    EXPECT_NEAR(d.levelThreShold(), -19.9992, 1e-3);
-    EXPECT_EQ(d.tolerance(), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *source = new FakeSource;
+        LevelThreSholdDetector d(source);
+        QTimer feed;
+        qint64 stamp = 5000000; // the first buffer's own time, not 0
+        const auto deliver = [&] {
+            const QAudioBuffer b = constant(80, 3277);
+            source->deliver(c.stamped ? QAudioBuffer(QByteArray(b.constData<char>(), b.byteCount()), b.format(), stamp)
+                                      : b);
+            stamp += 20000;
+        };
+        QObject::connect(&feed, &QTimer::timeout, deliver);
+        QElapsedTimer clock;
+        qint64 firstAt = -1;
+        source->onStart = [&] {
+            QTimer::singleShot(1500, [&] {
+                firstAt = clock.elapsed();
+                deliver();
+                feed.start(20);
+            });
+        };
+        clock.start();
+        const int result = execDriven(d, [&] { recordButton(d)->click(); }, 15000);
+        const qint64 endedAt = clock.elapsed();
+        feed.stop();
+        EXPECT_EQ(result, QDialog::Accepted);
+        ASSERT_GE(firstAt, 1500);
+        EXPECT_GE(endedAt - firstAt, c.endsAfterMs - 100);
+        EXPECT_LT(endedAt - firstAt, c.endsAfterMs + 700);
+        EXPECT_NEAR(d.measuredSeconds(), c.seconds, 0.35);
+        EXPECT_NEAR(bar(d)->value(), c.bar, 9);
+        EXPECT_EQ(d.skippedBuffers(), 0);
+        EXPECT_NEAR(d.levelThreShold(), -19.9992, 1e-3);
+        EXPECT_EQ(d.tolerance(), 0);
+    }
 }
 
 TEST(LevelThreSholdDetectorTest, OneMeasurementPerDialog)
