@@ -65,6 +65,9 @@ LevelThreSholdDetector::LevelThreSholdDetector(CalibrationSource *source, QWidge
     m_source->setParent(nullptr);
     m_firstBufferTimer->setSingleShot(true);
     m_measureTimer->setSingleShot(true);
+    // A coarse timer may fire 5 % early: 200 ms of a four-second measurement.
+    m_firstBufferTimer->setTimerType(Qt::PreciseTimer);
+    m_measureTimer->setTimerType(Qt::PreciseTimer);
     createConnections();
 }
 
