@@ -181,6 +181,8 @@ void LevelThreSholdDetector::process(QAudioBuffer buffer)
         ++m_count;
     } else {
         ++m_skipped;
+        if (x.isEmpty())
+            ++m_unreadable;
     }
     ui->progressBar->setValue(int(std::min<qint64>(100, m_measuredUs / (kMeasureMs * 10))));
     if (m_measuredUs >= qint64(kMeasureMs) * 1000)
@@ -201,11 +203,15 @@ void LevelThreSholdDetector::getResult()
         return;
     finishMeasuring();
     if (m_count == 0) {
-        showFailure(m_skipped > 0
-                        ? tr("Only digital silence came from the audio input, so no level could be "
-                             "measured. Check the input in the record settings; the dials are unchanged.")
-                        : tr("No sound came from the audio input, so no level could be measured. "
-                             "Check the input in the record settings; the dials are unchanged."));
+        if (m_skipped == 0)
+            showFailure(tr("No sound came from the audio input, so no level could be measured. "
+                           "Check the input in the record settings; the dials are unchanged."));
+        else if (m_unreadable == m_skipped)
+            showFailure(tr("The audio input delivers samples in a format that cannot be read, so no "
+                           "level could be measured; the dials are unchanged."));
+        else
+            showFailure(tr("Only digital silence came from the audio input, so no level could be "
+                           "measured. Check the input in the record settings; the dials are unchanged."));
         return;
     }
     m_levelSum /= m_count;

@@ -78,6 +78,7 @@ private:
     int m_count = 0;
 
     int m_skipped = 0;
+    int m_unreadable = 0;
     qint64 m_measuredUs = 0;
     qint64 m_firstStartUs = -1;
     bool m_measuring = false;

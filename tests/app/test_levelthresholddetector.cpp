@@ -221,6 +221,20 @@ TEST(LevelThreSholdDetectorTest, OnlySilenceGivesAMessageAndNoResult)
     EXPECT_EQ(level.value(), -40);
 }
 
+TEST(LevelThreSholdDetectorTest, OnlyUnreadableBuffersSaySo)
+{
+    auto *source = new FakeSource;
+    LevelThreSholdDetector d(source);
+    QAudioFormat odd = s16Format();
+    odd.setSampleSize(24);
+    source->onStart = [&] { source->deliver(QAudioBuffer(QByteArray(3 * 4 * kRate, '\x11'), odd)); };
+    d.show();
+    recordButton(d)->click();
+    EXPECT_TRUE(d.message().contains("format")) << d.message().toStdString();
+    EXPECT_EQ(d.skippedBuffers(), 1);
+    EXPECT_EQ(d.result(), 0);
+}
+
 TEST(LevelThreSholdDetectorTest, NoBufferEndsAfterABoundedWait)
 {
     auto *source = new FakeSource;
