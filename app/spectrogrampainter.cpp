@@ -28,9 +28,9 @@ struct MuLaw {
     double operator()(double v) const
     {
         if (m > 0)
-            return std::log(1.0 + m * v) / l;
+            return std::min(std::log(1.0 + m * v) / l, 1.0);
         if (m < 0)
-            return (std::exp(v * l) - 1.0) * k;
+            return std::min((std::exp(v * l) - 1.0) * k, 1.0);
         return v;
     }
     int m;
@@ -61,10 +61,15 @@ bool SpectrogramPainter::update(const Matrix &history, int rowsAdded, RowOrder o
         return false;
     const int bins = history.constFirst().size();
 
+    // Columns hold `group` rows at boundaries fixed in time, so the history's
+    // rows can straddle one more column than h / group; the group is chosen
+    // so that even then the columns stay within the limit.
     int group = 1;
-    if (m_limitColumns > 0 && h > m_limitColumns)
-        group = (h + m_limitColumns - 1) / m_limitColumns;
-    const int columns = (h + group - 1) / group;
+    if (m_limitColumns > 0 && h > m_limitColumns) {
+        const int limit = std::max(m_limitColumns, 2);
+        group = (h - 1 + limit - 2) / (limit - 1);
+    }
+    const int columns = (h - 1 + group - 1) / group + 1;
     const int rows = m_limitRows > 0 ? std::min(bins, m_limitRows) : bins;
 
     const bool sameGeometry = h == m_historyRows && bins == m_bins && order == m_order
@@ -92,7 +97,8 @@ void SpectrogramPainter::rebuild(const Matrix &history)
         const int p = m_order == HighestFirst ? m_bins - 1 - b : b;
         m_cellOfBin[b] = int(qint64(p) * m_rows / m_bins);
     }
-    m_total = m_historyRows;
+    // The newest row closes its column; any multiple of the group will do.
+    m_total = qint64(m_group) * 2 * m_columns;
     m_rowLo.fill(NaN, m_historyRows);
     m_rowHi.fill(NaN, m_historyRows);
     for (int i = 0; i < m_historyRows; ++i)
@@ -104,25 +110,34 @@ void SpectrogramPainter::rebuild(const Matrix &history)
         computeColumn(history, a);
     computeRange();
     m_fullPaint = true;
+    m_pending = false;
 }
 
 void SpectrogramPainter::advance(const Matrix &history, int n)
 {
     const qint64 lastBefore = (m_total - 1) / m_group;
+    const qint64 droppedFrom = m_total - m_historyRows;
     m_total += n;
     for (int i = m_historyRows - n; i < m_historyRows; ++i)
         computeRowExtremes(history.at(i), m_total - m_historyRows + i);
 
-    // The column that was filling and the new ones change; the oldest column
-    // may have lost rows at its left.
+    // The column that was filling and the new ones change, and so do the
+    // oldest columns that lost rows at their left.
     const qint64 first = firstColumn();
     const qint64 from = std::max(lastBefore, first);
+    const qint64 headEnd = std::min((droppedFrom + n - 1) / m_group, from - 1);
+    for (qint64 a = first; a <= headEnd; ++a)
+        computeColumn(history, a);
     for (qint64 a = from; a < first + m_columns; ++a)
         computeColumn(history, a);
-    if (from > first)
-        computeColumn(history, first);
-    m_dirtyFrom = m_firstDirty ? std::min(m_dirtyFrom, from) : from;
-    m_firstDirty = true;
+    if (m_pending) {
+        m_dirtyFrom = std::min(m_dirtyFrom, from);
+        m_headDirtyEnd = std::max(m_headDirtyEnd, headEnd);
+    } else {
+        m_dirtyFrom = from;
+        m_headDirtyEnd = headEnd;
+        m_pending = true;
+    }
     computeRange();
 }
 
@@ -296,7 +311,7 @@ bool SpectrogramPainter::paint(QImage &image, const QCPColorGradient &gradient, 
 
     if (m_fullPaint) {
         colourAll(image);
-    } else if (m_firstDirty || shift > 0) {
+    } else if (m_pending) {
         if (shift > 0) {
             const size_t keep = size_t(m_columns - shift) * sizeof(QRgb);
             for (int r = 0; r < m_rows; ++r) {
@@ -305,13 +320,14 @@ bool SpectrogramPainter::paint(QImage &image, const QCPColorGradient &gradient, 
             }
         }
         const int from = int(std::max<qint64>(m_dirtyFrom - first, 0));
+        const int headEnd = int(std::min<qint64>(m_headDirtyEnd - first, from - 1));
+        for (int c = 0; c <= headEnd; ++c)
+            colourColumn(image, c);
         for (int c = from; c < m_columns; ++c)
             colourColumn(image, c);
-        if (from > 0)
-            colourColumn(image, 0);
     }
     m_fullPaint = false;
-    m_firstDirty = false;
+    m_pending = false;
     m_paintedFirst = first;
     m_paintedRange = m_hasRange;
     m_paintedLo = m_lo;

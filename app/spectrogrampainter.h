@@ -31,6 +31,10 @@ public:
     // Forgets everything; the next update reads the whole history.
     void reset();
 
+    // Column boundaries are fixed in time: after a full read the newest row
+    // closes its column, and later rows fill the columns as they come, so
+    // the oldest column may be partly (rarely wholly) empty.
+    //
     // rowsAdded: rows pushed into this history (by pushRows) since the
     // previous update, -1 when unknown. Only those rows are read; a history
     // of other sizes, an unknown or too large count, or rows that are not
@@ -102,8 +106,9 @@ private:
 
     // What the image shows.
     bool m_fullPaint = true;
-    qint64 m_dirtyFrom = 0;     // columns from here on changed since the last paint
-    bool m_firstDirty = false;
+    bool m_pending = false;     // columns changed since the last paint:
+    qint64 m_dirtyFrom = 0;     // from here to the newest,
+    qint64 m_headDirtyEnd = 0;  // and from the oldest to here
     qint64 m_paintedFirst = 0;
     bool m_paintedRange = false;
     double m_paintedLo = 0, m_paintedHi = 0;
