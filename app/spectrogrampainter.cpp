@@ -198,7 +198,9 @@ void SpectrogramPainter::computeRange()
     m_hasRange = std::isfinite(lo) && std::isfinite(hi) && lo < hi;
     m_lo = m_hasRange ? lo : 0;
     m_hi = m_hasRange ? hi : 0;
-    m_tableScale = m_hasRange ? (TableSize - 1) / (m_hi - m_lo) : 0;
+    // hi - lo overflows only for values no spectrum holds; halves keep it finite.
+    m_wideRange = m_hasRange && !std::isfinite(m_hi - m_lo);
+    m_tableScale = m_hasRange && !m_wideRange ? (TableSize - 1) / (m_hi - m_lo) : 0;
 }
 
 bool SpectrogramPainter::sameRowsMoved(const Matrix &history, int n) const
@@ -221,10 +223,9 @@ void SpectrogramPainter::keepRowHandles(const Matrix &history)
 
 double SpectrogramPainter::normalised(double x) const
 {
-    double v = (x - m_lo) / (m_hi - m_lo);
-    if (!std::isfinite(v)) // a range wider than the largest double
-        v = (x * 0.5 - m_lo * 0.5) / (m_hi * 0.5 - m_lo * 0.5);
-    return std::min(std::max(v, 0.0), 1.0);
+    const double v = m_wideRange ? (x * 0.5 - m_lo * 0.5) / (m_hi * 0.5 - m_lo * 0.5)
+                                 : (x - m_lo) / (m_hi - m_lo);
+    return v > 0 ? std::min(v, 1.0) : 0.0;
 }
 
 double SpectrogramPainter::cellValue(int column, int row) const
@@ -284,9 +285,7 @@ int SpectrogramPainter::tableIndex(double x) const
 {
     if (!m_hasRange || std::isnan(x))
         return 0;
-    double t = (x - m_lo) * m_tableScale;
-    if (!std::isfinite(t)) // a range wider than the largest double
-        t = normalised(x) * (TableSize - 1);
+    const double t = m_wideRange ? normalised(x) * (TableSize - 1) : (x - m_lo) * m_tableScale;
     return int(std::min(std::max(t, 0.0), double(TableSize - 1)) + 0.5);
 }
 

@@ -101,6 +101,7 @@ private:
     bool m_hasRange = false;
     double m_lo = 0;
     double m_hi = 0;
+    bool m_wideRange = false;   // hi - lo is not a finite double
     double m_tableScale = 0;    // table entries per unit of the history's values
     int m_m = 0;
 

@@ -167,11 +167,20 @@ TEST(SpectrogramPainter, OddHistories)
             }
         }
     }
+    // A range wider than the largest double still spreads over 0 .. 1.
+    SpectrogramPainter wide;
+    wide.update({{-1e308, 1e308, 0}}, -1, SpectrogramPainter::LowestFirst, 0);
+    EXPECT_EQ(wide.cellValue(0, 0), 0);
+    EXPECT_EQ(wide.cellValue(0, 1), 1);
+    EXPECT_EQ(wide.cellValue(0, 2), 0.5);
+    QImage image;
+    EXPECT_TRUE(wide.paint(image, jet(), QCPRange(0, 1)));
+    EXPECT_EQ(image.pixel(0, 0), jet().color(0.5, QCPRange(0, 1)));
+
     SpectrogramPainter p;
     EXPECT_FALSE(p.update(Matrix(), -1, SpectrogramPainter::LowestFirst, 0));
     EXPECT_FALSE(p.update(Matrix(3), -1, SpectrogramPainter::LowestFirst, 0));
     EXPECT_FALSE(p.hasPicture());
-    QImage image;
     EXPECT_FALSE(p.paint(image, jet(), QCPRange(0, 1)));
 }
 
