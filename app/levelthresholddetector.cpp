@@ -1,16 +1,17 @@
 #include "app/levelthresholddetector.h"
 
 #include "app/calibrationsource.h"
+#include "app/controlwidget.h"
+#include "app/samplereader.h"
 #include "engine/shorttime.h"
 #include "ui_levelthresholddetector.h"
 
 #include <QAbstractSlider>
-#include <QAudioFormat>
+#include <QDial>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -19,22 +20,6 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// Interim reader of signed 16-bit little-endian samples, first channel of
-// each frame, scaled to full scale 32767.
-void readInterimSamples(const QAudioBuffer &buffer, QVector<double> &x)
-{
-    const QAudioFormat f = buffer.format();
-    x.clear();
-    if (!f.isValid() || f.codec() != QLatin1String("audio/pcm") || f.sampleType() != QAudioFormat::SignedInt
-        || f.sampleSize() != 16 || f.byteOrder() != QAudioFormat::LittleEndian || f.channelCount() < 1)
-        return;
-    const int frames = buffer.frameCount();
-    const auto *data = static_cast<const uchar *>(buffer.constData());
-    x.resize(frames);
-    for (int i = 0; i < frames; ++i)
-        x[i] = qFromLittleEndian<qint16>(data + 2 * i * f.channelCount()) / 32767.0;
-}
 
 void setDial(double value, QAbstractSlider &dial)
 {
@@ -169,7 +154,7 @@ void LevelThreSholdDetector::process(QAudioBuffer buffer)
         m_measuredUs = std::max(m_measuredUs, buffer.startTime() + buffer.duration() - m_firstStartUs);
 
     QVector<double> x;
-    readInterimSamples(buffer, x);
+    readSamples(buffer, x);
     double energy = kNaN;
     double rate = kNaN;
     energyDb(x, energy);
@@ -257,4 +242,9 @@ void applyLevelEstimate(const LevelThreSholdDetector &detector, QAbstractSlider 
                         QAbstractSlider &levelDial)
 {
     applyLevelEstimate(detector.tolerance(), detector.levelThreShold(), toleranceDial, levelDial);
+}
+
+void applyLevelEstimate(const LevelThreSholdDetector &detector, ControlWidget &controls)
+{
+    applyLevelEstimate(detector, *controls.pitchTolerance(), *controls.pitchLevel());
 }

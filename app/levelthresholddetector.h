@@ -6,6 +6,7 @@
 #include <QString>
 
 class CalibrationSource;
+class ControlWidget;
 class QAbstractSlider;
 class QTimer;
 
@@ -96,3 +97,9 @@ void applyLevelEstimate(double tolerance, double level, QAbstractSlider &toleran
                         QAbstractSlider &levelDial);
 void applyLevelEstimate(const LevelThreSholdDetector &detector, QAbstractSlider &toleranceDial,
                         QAbstractSlider &levelDial);
+// The same on the control panel's pitchTolerance and pitchLevel dials. The
+// window's Estimate Levels, once its own recording is stopped:
+//   LevelThreSholdDetector detector(this);
+//   if (detector.exec() == QDialog::Accepted)
+//       applyLevelEstimate(detector, *controlWidget);
+void applyLevelEstimate(const LevelThreSholdDetector &detector, ControlWidget &controls);

@@ -1,6 +1,7 @@
 // The level detector fed by a fake source: what it measures, what it leaves
 // out, when it stops, and what an accepted result does to the dials.
 #include "app/calibrationsource.h"
+#include "app/controlwidget.h"
 #include "app/levelthresholddetector.h"
 
 #include <QAudioBuffer>
@@ -185,6 +186,63 @@ TEST(LevelThreSholdDetectorTest, MeansOverUsableBuffers)
     EXPECT_EQ(level.value(), -6);
 }
 
+// Each buffer is read by its own format, as the live analysis reads it: the
+// first channel, scaled to full scale 1. Four seconds in one buffer each.
+TEST(LevelThreSholdDetectorTest, ReadsEveryFormatTheAnalysisReads)
+{
+    struct Case {
+        const char *name;
+        QAudioFormat::SampleType type;
+        int bits;
+        int channels;
+        QAudioFormat::Endian order;
+        std::function<void(char *, int)> writeFrame; // frame i
+        double level;
+        double tolerance;
+    } cases[] = {
+        {"signed 16-bit, little-endian", QAudioFormat::SignedInt, 16, 1, QAudioFormat::LittleEndian,
+         [](char *p, int) { qToLittleEndian<qint16>(16384, p); }, -6.020335, 0},
+        {"signed 16-bit, big-endian", QAudioFormat::SignedInt, 16, 1, QAudioFormat::BigEndian,
+         [](char *p, int) { qToBigEndian<qint16>(8192, p); }, -12.040935, 0},
+        {"unsigned 8-bit", QAudioFormat::UnSignedInt, 8, 1, QAudioFormat::LittleEndian,
+         [](char *p, int) { *p = char(191); }, -6.054729, 0},
+        {"signed 32-bit", QAudioFormat::SignedInt, 32, 1, QAudioFormat::LittleEndian,
+         [](char *p, int) { qToLittleEndian<qint32>(1073741824, p); }, -6.020600, 0},
+        {"32-bit float", QAudioFormat::Float, 32, 1, QAudioFormat::LittleEndian,
+         [](char *p, int) { qToLittleEndian<float>(0.25f, p); }, -12.041460, 0},
+        {"stereo: the first channel alone", QAudioFormat::SignedInt, 16, 2, QAudioFormat::LittleEndian,
+         [](char *p, int i) {
+             qToLittleEndian<qint16>(i % 2 ? -16384 : 16384, p);
+             qToLittleEndian<qint16>(-32768, p + 2);
+         },
+         -6.020335, 0.99996875},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QAudioFormat f;
+        f.setCodec("audio/pcm");
+        f.setSampleRate(kRate);
+        f.setChannelCount(c.channels);
+        f.setSampleSize(c.bits);
+        f.setSampleType(c.type);
+        f.setByteOrder(c.order);
+        const int frames = 4 * kRate;
+        const int frameBytes = c.bits / 8 * c.channels;
+        QByteArray data(frames * frameBytes, '\0');
+        for (int i = 0; i < frames; ++i)
+            c.writeFrame(data.data() + i * frameBytes, i);
+        auto *source = new FakeSource;
+        LevelThreSholdDetector d(source);
+        source->onStart = [&] { source->deliver(QAudioBuffer(data, f)); };
+        d.show();
+        recordButton(d)->click();
+        EXPECT_EQ(d.result(), int(QDialog::Accepted)) << d.message().toStdString();
+        EXPECT_EQ(d.measuredBuffers(), 1);
+        EXPECT_NEAR(d.levelThreShold(), c.level, 1e-5);
+        EXPECT_NEAR(d.tolerance(), c.tolerance, 1e-9);
+    }
+}
+
 TEST(LevelThreSholdDetectorTest, OnlySilenceGivesAMessageAndNoResult)
 {
     auto *source = new FakeSource;
@@ -367,6 +425,26 @@ TEST(LevelThreSholdDetectorTest, DeletedMidMeasurementReleasesTheSource)
     source->deliver(constant(80, 3277));
     delete d;
     EXPECT_EQ(destroyed, 1);
+}
+
+// The control panel's own dials: tolerance 0 .. 100, level -90 .. 30.
+TEST(ApplyLevelEstimateTest, OnTheControlPanel)
+{
+    auto *source = new FakeSource;
+    LevelThreSholdDetector d(source);
+    source->onStart = [&] {
+        source->deliver(constant(2 * kRate, 3));           // -80.7663 dB
+        source->deliver(alternating(2 * kRate, 3));        // -80.7663 dB, rate 15999/16000
+    };
+    d.show();
+    recordButton(d)->click();
+    ASSERT_EQ(d.result(), int(QDialog::Accepted));
+    ControlWidget controls;
+    controls.pitchTolerance()->setValue(5);
+    controls.pitchLevel()->setValue(-10);
+    applyLevelEstimate(d, controls);
+    EXPECT_EQ(controls.pitchTolerance()->value(), 49);
+    EXPECT_EQ(controls.pitchLevel()->value(), -80);
 }
 
 TEST(ApplyLevelEstimateTest, CutTowardZeroHeldByTheDialsNonFiniteUnchanged)
