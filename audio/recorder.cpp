@@ -304,7 +304,7 @@ private:
         tell(complete, message);
         delete m_h.probe;
         m_h.probe = nullptr;
-        QTimer::singleShot(kDeleteDelayMs, this, [this] { delete this; });
+        QTimer::singleShot(kDeleteDelayMs, this, &QObject::deleteLater);
         notifyRecorders();
     }
 

@@ -15,9 +15,11 @@ class SettingsManager;
 //
 // Nothing here waits: stop(), initialize() and the destructor return at once
 // and hand the running capture to a finisher that completes the file in the
-// background. After stop() the state is 0 at once; finished(file) follows
-// when the file is complete, or errorOccurred when it could not be. A
-// destroyed recorder calls nobody back. Whether a capture is alive is judged
+// background. After stop() the state is 0 at once (stateChanged(0)); later
+// exactly one of finished(file), when the file is complete, or errorOccurred,
+// when it could not be, unless the back end had already failed and said so.
+// A destroyed recorder calls nobody back. record() right after stop() is
+// state 1 at once; its capture starts once the previous file is complete. Whether a capture is alive is judged
 // from its own progress (its duration), never from how promptly the GUI
 // thread runs, so a slow consumer never makes it look dead; a capture that
 // truly delivers nothing is reported, left alone and replaced by a fresh one
@@ -88,7 +90,8 @@ signals:
     // The file of a stopped recording is complete.
     void finished(const QString &file);
     // Live audio the buffers skipped (the consumer fell behind): its length
-    // in microseconds. The file still holds it.
+    // in microseconds, emitted just before the bufferReady that follows the
+    // gap. The file still holds it.
     void audioMissed(qint64 usecs);
 
 private slots:

@@ -168,8 +168,9 @@ TEST(RecorderTest, DefaultsComeFromTheBackEndLists)
         EXPECT_EQ(recorder.codec(), "audio/x-raw");
         EXPECT_EQ(recorder.container(), "audio/x-wav");
     }
-    if (probe.supportedAudioSampleRates(QAudioEncoderSettings()).isEmpty())
+    if (probe.supportedAudioSampleRates(QAudioEncoderSettings()).isEmpty()) {
         EXPECT_EQ(recorder.sampleRate(), 8000);
+    }
     EXPECT_EQ(recorder.folder(), QDir::currentPath() + "/test.wav");
     EXPECT_EQ(recorder.outputFile(), QDir::currentPath() + "/test.wav");
     EXPECT_EQ(recorder.state(), 0);
@@ -735,6 +736,27 @@ TEST(RecorderTest, AStuckSourceIsReportedAndNeverHangsStopOrExit)
     QProcess::execute("pactl", {"unload-module", module});
 }
 
+// The same pipe source fed one second of audio, then nothing: the capture
+// stalls after it ran.
+TEST(RecorderTest, ASourceThatStallsIsReportedAndItsFileKeptReadable)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    const QString name = QStringLiteral("quelvo_stall_%1").arg(QCoreApplication::applicationPid());
+    const QString fifo = inCurrentDir("stall.fifo");
+    QProcess pactl;
+    pactl.start("pactl", {"load-module", "module-pipe-source", "source_name=" + name, "file=" + fifo,
+                          "format=s16le", "rate=8000", "channels=1"});
+    if (!pactl.waitForFinished(10000) || pactl.exitCode() != 0)
+        QUELVO_AUDIO_UNAVAILABLE("cannot load a pipe source");
+    const QString module = QString::fromLatin1(pactl.readAllStandardOutput()).trimmed();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PULSE_SOURCE", name);
+    env.insert("QUELVO_RECORDER_FIFO", fifo);
+    runChild("StalledSource", env, 90000);
+    QProcess::execute("pactl", {"unload-module", module});
+}
+
 TEST(RecorderTest, StoppingAPausedRecordingFinishesTheFile)
 {
     if (!haveServer())
@@ -820,6 +842,52 @@ TEST_F(RecorderChild, StuckSource)
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
     EXPECT_LT(clock.elapsed(), 2000);
+}
+
+TEST_F(RecorderChild, StalledSource)
+{
+    const QString path = inCurrentDir("stalled.wav");
+    // At 48 kHz two seconds are more than the file writer keeps in memory,
+    // so some of the audio reaches the file before the stall.
+    storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 48000, path);
+    auto *recorder = new Recorder;
+    recorder->initialize();
+    int buffers = 0;
+    QObject::connect(recorder, &Recorder::bufferReady, [&] { ++buffers; });
+    QSignalSpy errors(recorder, &Recorder::errorOccurred);
+    recorder->record();
+    // The source opened its pipe for reading and writing: this never blocks.
+    QFile pipe(qEnvironmentVariable("QUELVO_RECORDER_FIFO"));
+    ASSERT_TRUE(pipe.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    // The server drops what comes before the capture is connected: feed it
+    // until audio arrives, then two seconds more, then nothing.
+    QByteArray piece(400 * 2, '\0'); // 50 ms
+    for (int i = 0; i < 400; ++i)
+        qToLittleEndian<qint16>(qint16(8000 * qSin(2 * M_PI * 500 * i / 8000)), piece.data() + 2 * i);
+    int piecesAfterFirst = 0;
+    QTimer feed;
+    QObject::connect(&feed, &QTimer::timeout, [&] {
+        if (buffers > 0 && ++piecesAfterFirst > 40) {
+            feed.stop();
+            return;
+        }
+        pipe.write(piece);
+    });
+    feed.start(50);
+    ASSERT_TRUE(waitFor([&] { return buffers > 0; }, kFirstUseTimeoutMs)) << "the fed audio never arrived";
+    ASSERT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
+    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }, Recorder::kStartTimeoutMs + 10000));
+    ASSERT_GT(buffers, 0) << "the second of audio never arrived";
+    EXPECT_TRUE(errors.at(0).at(0).toString().contains("delivers no sound")) << firstError(errors).toStdString();
+    EXPECT_EQ(recorder->state(), 0);
+    // What reached the file is kept, with a header that matches it.
+    ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, 5000));
+    ASSERT_TRUE(QFileInfo::exists(path)) << "the recorded audio was thrown away";
+    expectFinishedWav(path);
+    recorder->record();
+    EXPECT_EQ(recorder->outputFile(), inCurrentDir("stalled-1.wav"));
+    recorder->stop();
+    delete recorder;
 }
 
 TEST_F(RecorderChild, QuitWhileRecording)
