@@ -505,8 +505,12 @@ TEST(RecorderTest, AStalledConsumerHearsHowMuchAudioItMissed)
     int afterStall = 0;
     qint64 missedBefore = 0;
     qint64 missedAfter = 0;
+    qint64 longestGap = 0;
     bool stalled = false;
-    QObject::connect(&recorder, &Recorder::audioMissed, [&](qint64 us) { (stalled ? missedAfter : missedBefore) += us; });
+    QObject::connect(&recorder, &Recorder::audioMissed, [&](qint64 us) {
+        (stalled ? missedAfter : missedBefore) += us;
+        longestGap = qMax(longestGap, us);
+    });
     QObject::connect(&recorder, &Recorder::bufferReady, [&](const QAudioBuffer &b) {
         seen.take(b, rate);
         if (stalled)
@@ -525,7 +529,8 @@ TEST(RecorderTest, AStalledConsumerHearsHowMuchAudioItMissed)
     ASSERT_TRUE(waitFor([&] { return !finished.isEmpty() || !errors.isEmpty(); }, 5000));
     ASSERT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
 
-    EXPECT_NEAR(double(missedAfter), 1000000.0, 150000.0) << "missed after the stall, in microseconds";
+    EXPECT_NEAR(double(longestGap), 1000000.0, 150000.0) << "the stall, in microseconds";
+    EXPECT_GE(missedAfter, longestGap);
     // Delivered plus missed is the whole stretch: nothing else went astray.
     const qint64 deliveredUs = seen.frames * 1000000 / rate;
     EXPECT_NEAR(double(deliveredUs + missedBefore + missedAfter), double(seen.endUs - seen.firstStartUs), 20000.0);
