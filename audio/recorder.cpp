@@ -180,7 +180,10 @@ private:
     void begin()
     {
         m_lastDuration = r()->duration();
-        m_sinceHandover.start();
+        // A capture that ran gets as long as a stall may last; one that never
+        // delivered, what is left of the time a start may take.
+        m_watchDeadlineMs = m_h.progressed ? nowMs() + Recorder::kStallTimeoutMs
+                                           : m_h.startMs + Recorder::kStartTimeoutMs;
         if (m_h.stuck) {
             abandon(noSound());
         } else if (r()->state() == QMediaRecorder::StoppedState) {
@@ -215,10 +218,7 @@ private:
                 stopCapture();
                 return;
             }
-            const qint64 limit = m_h.progressed
-                ? Recorder::kStallTimeoutMs
-                : qMax<qint64>(0, m_h.startMs + Recorder::kStartTimeoutMs - nowMs());
-            if (m_sinceHandover.elapsed() >= limit)
+            if (nowMs() >= m_watchDeadlineMs)
                 abandon(noSound());
             return;
         }
@@ -344,7 +344,7 @@ private:
     Handover m_h;
     Phase m_phase = Watching;
     QTimer m_poll;
-    QElapsedTimer m_sinceHandover;
+    qint64 m_watchDeadlineMs = 0;
     QElapsedTimer m_stopClock;
     QElapsedTimer m_sizeClock;
     qint64 m_lastDuration = 0;
