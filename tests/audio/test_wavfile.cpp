@@ -68,12 +68,12 @@ QVector<Fixture> fixtures()
         many.riff().fmt();
         for (int i = 0; i < 4095; ++i)
             many.chunk("PAD ", {});
-        f.append({"4095 chunks before data", many.chunk("data", kData).bytes(), true, 44 + 8 * 4095, 16, 1});
+        f.append({"fmt and 4095 more chunks before data", many.chunk("data", kData).bytes(), true, 44 + 8 * 4095, 16, 1});
         many = WavBuilder();
         many.riff().fmt();
         for (int i = 0; i < 4096; ++i)
             many.chunk("PAD ", {});
-        f.append({"4096 chunks before data are not walked", many.chunk("data", kData).bytes(), false, 0, 0, 0});
+        f.append({"fmt and 4096 more chunks before data are not walked", many.chunk("data", kData).bytes(), false, 0, 0, 0});
     }
     f.append({"lowest rate", WavBuilder().riff().fmt(1, 1, 1, 16).chunk("data", kData).bytes(), true, 44, 16, 1});
     f.append({"highest rate", WavBuilder().riff().fmt(1, 1, 384000, 16).chunk("data", kData).bytes(), true, 44, 16, 1});

@@ -166,6 +166,10 @@ TEST(WavReaderTest, NewLoadReleasesThePreviousOutputAndHandles)
     QPointer<QAudioOutput> first = reader.audioOutput();
     ASSERT_EQ(reader.findChildren<QFile *>().size(), 2);
     ASSERT_EQ(reader.load(path("b.wav")), 1);
+    // The old output goes from the event loop, never from inside load().
+    EXPECT_FALSE(first.isNull());
+    EXPECT_NE(first->parent(), &reader);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(reader.findChildren<QFile *>().size(), 2);
     EXPECT_EQ(reader.findChildren<QAudioOutput *>().size(), 1);
