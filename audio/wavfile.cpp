@@ -129,7 +129,8 @@ bool WavFile::readHeader()
 
     const qint64 fileSize = size();
     char head[kRiffHeader];
-    if (!seek(0) || read(head, kRiffHeader) != kRiffHeader)
+    const qint64 got = seek(0) ? read(head, kRiffHeader) : -1;
+    if (got < 4)
         return reject();
 
     Endian e;
@@ -143,7 +144,7 @@ bool WavFile::readHeader()
     } else if (!sameId(head, "RIFF")) {
         return reject();
     }
-    if (!sameId(head + 8, "WAVE"))
+    if (got != kRiffHeader || !sameId(head + 8, "WAVE"))
         return reject();
 
     // Chunks are walked by id: recorders put JUNK, bext, PEAK or LIST before
