@@ -176,9 +176,17 @@ qint64 WavPlaybackDevice::readData(char *data, qint64 maxSize)
             m_file->seek(m_file->headerLength() + m_end);
         }
         m_pos += got;
-        if (got > 0)
+        if (got == room || m_pos < m_end)
             return got;
+        data += got;
+        const qint64 silence = qMin(room - got, m_silenceLeft);
+        memset(data, 0, size_t(silence));
+        m_silenceLeft -= silence;
+        m_silenceOut += silence;
+        return got + silence;
     }
+    // The silence follows the last sample in the same read, so a stream
+    // never holds a lone short tail that could run dry before it.
     const qint64 silence = qMin(room, m_silenceLeft);
     memset(data, 0, size_t(silence));
     m_silenceLeft -= silence;
@@ -196,6 +204,8 @@ namespace {
 // consumer, and how often it looks again.
 constexpr int kMaxDeferMs = 60;
 constexpr int kRetryMs = 3;
+// How often a playback looks whether its last sample has been heard.
+constexpr int kEndWatchMs = 20;
 // A long stretch without notifications (interval 0, a stalled loop) is
 // handed on in blocks a QByteArray can hold.
 constexpr qint64 kMaxBlockBytes = qint64(1) << 24;
@@ -212,6 +222,8 @@ WavReader::WavReader(QObject *parent, const QAudioDeviceInfo &device)
     Q_UNUSED(kMetaTypes);
     m_deliveryTimer.setSingleShot(true);
     connect(&m_deliveryTimer, &QTimer::timeout, this, &WavReader::deliverPending);
+    m_endWatch.setInterval(kEndWatchMs);
+    connect(&m_endWatch, &QTimer::timeout, this, &WavReader::watchTheEnd);
 }
 
 WavReader::~WavReader()
@@ -244,6 +256,7 @@ void WavReader::releaseAll()
 {
     ++m_generation;
     m_deliveryTimer.stop();
+    m_endWatch.stop();
     retireOutput();
     delete m_analysisFile;
     m_analysisFile = nullptr;
@@ -328,8 +341,15 @@ bool WavReader::play()
         return true;
     }
     m_audioOutput->start(m_playback);
+    // A stream starts only once its buffer holds a threshold of bytes, and
+    // after an underrun waits for it again: a short file, or the rest of one,
+    // may never reach it. Silence behind the last sample always does; the
+    // output was given the data length as its size, so it takes the data
+    // without waiting whenever it can.
+    m_playback->setTrailingSilence(qMax(m_audioOutput->bufferSize(), m_audioOutput->periodSize()));
+    m_endWatch.start();
     if (m_audioOutput->error() != QAudio::NoError || m_audioOutput->state() == QAudio::StoppedState) {
-        const QString message =
+            const QString message =
             tr("Playback of %1 could not start: the audio output is not available.").arg(m_fileName);
         qDebug().noquote() << message;
         const QPointer<WavReader> self(this);
@@ -346,6 +366,7 @@ void WavReader::stop()
     if (!m_audioOutput || !m_playback)
         return;
     m_deliveryTimer.stop();
+    m_endWatch.stop();
     m_endPending = false;
     const QAudio::State now = m_audioOutput->state();
     if (now == QAudio::ActiveState || now == QAudio::IdleState) {
@@ -382,6 +403,7 @@ void WavReader::resetOutput()
         return;
     ++m_generation;
     m_deliveryTimer.stop();
+    m_endWatch.stop();
     m_endPending = false;
     m_finished = false;
     m_audioOutput->reset();
@@ -474,8 +496,27 @@ void WavReader::deliverPending()
     deliverUpTo(heardDataBytes());
 }
 
+void WavReader::watchTheEnd()
+{
+    if (!m_audioOutput || !m_playback || m_finished || m_endPending) {
+        m_endWatch.stop();
+        return;
+    }
+    // Every sample handed out, and only silence still waiting: the sound has
+    // ended, whether or not the stream ever reports running dry.
+    const qint64 end = m_playback->dataEnd();
+    const QAudio::State s = m_audioOutput->state();
+    if ((s == QAudio::ActiveState || s == QAudio::IdleState) && m_playback->position() >= end
+        && heardDataBytes() >= end) {
+        m_endWatch.stop();
+        m_endPending = true;
+        scheduleDelivery(0);
+    }
+}
+
 void WavReader::finishPlayback()
 {
+    m_endWatch.stop();
     m_endPending = false;
     m_finished = true;
     const QPointer<WavReader> self(this);
@@ -484,6 +525,15 @@ void WavReader::finishPlayback()
     deliverUpTo(m_playback->dataEnd());
     if (!self || generation != m_generation)
         return;
+    // The stream goes on with the silence behind the sound; close it once
+    // that has surely been played, so no stream outlives its playback.
+    if (m_audioOutput && m_format.bytesPerFrame() > 0) {
+        const qint64 silenceMs = qint64(m_audioOutput->bufferSize()) * 1000 / m_format.bytesForDuration(1000000);
+        QTimer::singleShot(int(qBound<qint64>(0, silenceMs, 10000)) + 300, this, [this, generation] {
+            if (generation == m_generation && m_finished && m_audioOutput)
+                m_audioOutput->stop();
+        });
+    }
     forwardState(QAudio::IdleState);
 }
 
@@ -499,22 +549,20 @@ void WavReader::outputStateChanged(quint64 generation, QAudio::State state)
 {
     if (generation != m_generation || !m_audioOutput || !m_playback)
         return;
+    // The silence after the end may still stir the output: the end is told once.
+    if (m_finished || m_endPending)
+        return;
     if (state != QAudio::IdleState) {
         forwardState(state);
         return;
     }
     if (m_audioOutput->state() != QAudio::IdleState)
         return; // already playing again
+    // Idle before everything was handed out is an underrun, not the end.
     if (m_playback->exhausted()) {
         m_endPending = true;
         scheduleDelivery(0);
-        return;
     }
-    // An underrun before the end. After one the stream waits for its start
-    // threshold again, which the rest of a file may never reach: silence
-    // after the last sample makes sure it does.
-    if (m_playback->silenceHandedOut() == 0)
-        m_playback->setTrailingSilence(qMax(m_audioOutput->bufferSize(), m_audioOutput->periodSize()));
 }
 
 void WavReader::deliverUpTo(qint64 end)

@@ -138,6 +138,7 @@ private:
     qint64 heardDataBytes() const;
     bool outputStarved() const;
     void forwardState(QAudio::State state);
+    void watchTheEnd();
 
     QAudioFormat m_format;
     QAudioDeviceInfo m_device;
@@ -154,6 +155,7 @@ private:
     qint64 m_playBase = 0;  // sample-data offset at which the output last started
     quint64 m_generation = 0; // changes whenever the output is replaced
     QTimer m_deliveryTimer;
+    QTimer m_endWatch;
     QElapsedTimer m_deferredSince;
     QAudio::State m_reportedState = QAudio::StoppedState;
     bool m_delivering = false;
