@@ -27,7 +27,8 @@ signals:
 
 // A recorder of its own, set up from the recorder settings as they are now,
 // that records into a temporary file: the user's recording is never touched
-// and no stored key is rewritten. The file goes with the source.
+// and no stored key is rewritten. The file goes with the source, or once its
+// capture has completed it when the source goes first.
 class RecorderCalibrationSource : public CalibrationSource
 {
     Q_OBJECT
@@ -50,4 +51,6 @@ private:
     QTemporaryDir *m_folder;
     Recorder *m_recorder = nullptr;
     QString m_path;
+    bool m_started = false;
+    bool m_finished = false;
 };

@@ -257,4 +257,29 @@ TEST_F(LevelDetectorAudioTest, SilenceOnlyGivesTheMessage)
     expectUserFileAndKeysUntouched();
 }
 
+// Deleted while it records, as when the window goes: nothing reaches the
+// dialog afterwards, the capture is finished elsewhere, and its temporary
+// file goes once it is complete.
+TEST_F(LevelDetectorAudioTest, DeletedWhileRecording)
+{
+    PrivateSink sink;
+    const QAudioDeviceInfo device = sink.output();
+    if (device.isNull())
+        QUELVO_AUDIO_UNAVAILABLE("cannot make a private null sink");
+    ToneDevice tone(500, 0.1, kRate);
+    QAudioOutput player(device, s16Format());
+    player.start(&tone);
+    auto *source = new RecorderCalibrationSource;
+    const QString folder = QFileInfo(source->outputPath()).absolutePath();
+    auto *d = new LevelThreSholdDetector(source);
+    d->show();
+    d->findChild<QToolButton *>("toolButton")->click();
+    ASSERT_TRUE(waitFor([&] { return d->measuredBuffers() >= 20 || !d->message().isEmpty(); }, 20000));
+    ASSERT_TRUE(d->message().isEmpty()) << d->message().toStdString();
+    delete d;
+    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(folder); }, 15000)) << "the temporary recording stays behind";
+    player.stop();
+    expectUserFileAndKeysUntouched();
+}
+
 } // namespace
