@@ -2,7 +2,6 @@
 
 #include <QAudioBuffer>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QString>
 
 class CalibrationSource;
