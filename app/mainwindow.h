@@ -174,6 +174,8 @@ private:
     qint64 m_missedUsecs = 0;
     bool m_energyChanged = false;
     bool m_pitchChanged = false;
+    int m_energyHeard = 0;                      // newest points of each series that hold
+    int m_pitchHeard = 0;                       // analysed frames, not the initial fill
     int m_rowsSinceDraw = -1;                   // rows pushed since the last draw, -1 unknown
-    QVector<double> m_curve;                    // scratch for a curve's shown values
+    QVector<double> m_curveX, m_curveY;         // scratch for a curve's shown points
 };

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 void MainWindow::configureProcessing()
 {
@@ -78,6 +79,13 @@ void MainWindow::buildAnalysis(int rate)
     m_droppedBlocks = 0;
     m_missedUsecs = 0;
     m_energyChanged = m_pitchChanged = false;
+    m_energyHeard = m_pitchHeard = 0;
+    // Rows no frame has reached yet hold no value: they draw in the lowest
+    // colour and stay out of the picture's range, which their fill (-100 dB,
+    // 0) would otherwise stretch until the whole span has been heard.
+    for (QVector<QVector<double>> *history : {&m_analysisStore.spectrogram, &m_analysisStore.filterBankHistory})
+        for (QVector<double> &row : *history)
+            row.fill(std::numeric_limits<double>::quiet_NaN());
     m_rowsSinceDraw = -1;
     showSkippedAudio();
 
@@ -196,6 +204,8 @@ void MainWindow::updateShortTimeCharts()
         else
             energiesDb(s.frames, s.frameValues);
         pushChartSeries(s.energy, s.frameValues);
+        if (s.frameValues.size() <= s.energy.y.size())
+            m_energyHeard = std::min(m_energyHeard + s.frameValues.size(), s.energy.y.size());
         m_energyChanged = true;
     }
     if (ui->actionShowPitch->isChecked()) {
@@ -211,6 +221,8 @@ void MainWindow::updateShortTimeCharts()
             break;
         }
         pushChartSeries(s.pitch, s.frameValues);
+        if (s.frameValues.size() <= s.pitch.y.size())
+            m_pitchHeard = std::min(m_pitchHeard + s.frameValues.size(), s.pitch.y.size());
         m_pitchChanged = true;
     }
 }

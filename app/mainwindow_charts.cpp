@@ -15,6 +15,7 @@
 #include <QMediaRecorder>
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -38,13 +39,53 @@ QCPRange curveRange(double lo, double hi)
     return QCPRange(lo, hi);
 }
 
-// Copies y into shown with every non-finite value (the -inf dB of a silent
-// frame) at the series' lowest finite value, so no chart is handed one.
-void finiteCurve(const QVector<double> &y, double floor, QVector<double> &shown)
+// Below any level a frame of 16-bit samples can have: where digital silence
+// (-inf dB) sits when no frame shown has a finite level.
+constexpr double kSilenceFloorDb = -100;
+
+// The finite range of the newest n values of y; `found` is false when
+// none of them is finite.
+void tailRange(const QVector<double> &y, int n, double &lo, double &hi, bool &found)
 {
-    shown.resize(y.size());
-    for (int i = 0; i < y.size(); ++i)
-        shown[i] = std::isfinite(y[i]) ? y[i] : floor;
+    found = false;
+    lo = hi = 0;
+    for (int i = y.size() - n; i < y.size(); ++i) {
+        const double v = y[i];
+        if (!std::isfinite(v))
+            continue;
+        if (!found) {
+            lo = hi = v;
+            found = true;
+        } else {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    }
+}
+
+// Puts the newest `heard` points of (x, y) on the graph: older points hold
+// the series' fill, not analysed frames. Non-finite values (the -inf dB of a
+// silent frame) are drawn at the lowest finite value shown, so no chart is
+// handed one. Returns the range of what is shown.
+QCPRange showCurve(QCPGraph *graph, const QVector<double> &x, const QVector<double> &y, int heard,
+                   QVector<double> &shownX, QVector<double> &shownY)
+{
+    const int n = std::max(0, std::min({heard, x.size(), y.size()}));
+    double lo, hi;
+    bool found;
+    tailRange(y, n, lo, hi, found);
+    if (!found)
+        lo = hi = kSilenceFloorDb;
+    const int from = y.size() - n;
+    const int xFrom = x.size() - n;
+    shownX.resize(n);
+    shownY.resize(n);
+    for (int i = 0; i < n; ++i) {
+        shownX[i] = x[xFrom + i];
+        shownY[i] = std::isfinite(y[from + i]) ? y[from + i] : lo;
+    }
+    graph->setData(shownX, shownY, true);
+    return curveRange(lo, hi);
 }
 
 } // namespace
@@ -147,17 +188,24 @@ void MainWindow::drawCharts()
     const AnalysisStore &s = m_analysisStore;
     if (m_energyChanged && ui->actionShowEnergy->isChecked()) {
         m_energyChanged = false;
-        finiteCurve(s.energy.y, s.energy.minimum, m_curve);
-        m_energyGraph->setData(s.energy.x, m_curve, true);
-        ui->chartEnergy->yAxis->setRange(curveRange(s.energy.minimum, s.energy.maximum));
+        ui->chartEnergy->yAxis->setRange(
+            showCurve(m_energyGraph, s.energy.x, s.energy.y, m_energyHeard, m_curveX, m_curveY));
         ui->chartEnergy->replot();
     }
     if (m_pitchChanged && ui->actionShowPitch->isChecked()) {
         m_pitchChanged = false;
-        // Only the shown curve is smoothed; its range is the raw history's.
-        finiteCurve(smoothCurve(s.pitch.y), s.pitch.minimum, m_curve);
-        m_pitchGraph->setData(s.pitch.x, m_curve, true);
-        ui->chartPitch->yAxis->setRange(curveRange(s.pitch.minimum, s.pitch.maximum));
+        // Only the shown curve is smoothed; the axis takes the raw range.
+        const QVector<double> &raw = s.pitch.y;
+        const int heard = std::max(0, std::min(m_pitchHeard, raw.size()));
+        QVector<double> shown = raw;
+        const QVector<double> smoothed = smoothCurve(raw.mid(raw.size() - heard));
+        std::copy(smoothed.constBegin(), smoothed.constEnd(), shown.end() - heard);
+        double lo, hi;
+        bool found;
+        tailRange(raw, heard, lo, hi, found);
+        showCurve(m_pitchGraph, s.pitch.x, shown, heard, m_curveX, m_curveY);
+        const QCPRange range = curveRange(lo, hi);
+        ui->chartPitch->yAxis->setRange(range);
         ui->chartPitch->replot();
     }
     if (m_rowsSinceDraw != 0 && ui->actionShowSpectrogram->isChecked()) {

@@ -139,7 +139,10 @@ TEST_F(LiveTest, BuffersOfEveryLengthGiveTheBlocksOfAContiguousFeed)
         const AnalysisStore &st = window->analysisStore();
         EXPECT_EQ(st.energy.y, expected.energy);
         EXPECT_EQ(st.pitch.y, expected.pitch);
-        EXPECT_TRUE(st.spectrogram == expected.spectrogram);
+        // 150 frames heard; the rows before them hold no value yet.
+        ASSERT_EQ(st.spectrogram.size(), 249);
+        EXPECT_TRUE(st.spectrogram.mid(99) == expected.spectrogram.mid(99));
+        EXPECT_TRUE(std::isnan(st.spectrogram[98][0]));
         EXPECT_TRUE(statusText().contains(" ms of 40 ms")) << statusText().toStdString();
         EXPECT_LE(window->statusBar()->findChild<QProgressBar *>()->value(), 40);
         window.reset();
@@ -177,6 +180,30 @@ TEST_F(LiveTest, AToneShowsItsPitchAndLevelAtEveryRate)
         EXPECT_EQ(chart("chartEnergy")->yAxis->label(), "Energy (dB)");
         window.reset();
     }
+}
+
+// The curves show analysed frames only, never the series' initial fill, and
+// a silent frame's -inf dB as the lowest level shown (or -100 dB when
+// nothing but silence has been heard).
+TEST_F(LiveTest, CurvesShowHeardFramesWithSilenceAtTheBottom)
+{
+    build();
+    feed(*window, toSamples(QVector<double>(3200, 0.0)), 80, 8000);
+    QVector<double> energy = graphValues(chart("chartEnergy"));
+    EXPECT_EQ(energy, QVector<double>(20, -100.0));
+    EXPECT_EQ(graphValues(chart("chartPitch")), QVector<double>(20, 0.0));
+
+    feed(*window, toSamples(sine(8000, 0.6, 200, 0.5)), 80, 8000);
+    energy = graphValues(chart("chartEnergy"));
+    ASSERT_EQ(energy.size(), 50);
+    const double lowest = *std::min_element(energy.begin() + 20, energy.end());
+    EXPECT_GT(lowest, -100);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(energy[i], lowest) << i;
+    EXPECT_EQ(chart("chartEnergy")->yAxis->range().lower, lowest);
+    EXPECT_NEAR(chart("chartEnergy")->yAxis->range().upper, -29.10, 0.3);
+    // The keys are the newest positions of the span: the last at its end.
+    EXPECT_NEAR((chart("chartEnergy")->graph(0)->data()->constEnd() - 1)->key, 5.0, 0.05);
 }
 
 // A buffer at a rate other than the chain's rebuilds the chain at its rate.
@@ -318,7 +345,7 @@ TEST_F(LiveTest, TheMethodsAreThoseOfTheLastRebuild)
     feed(*window, toSamples(sine(8000, 0.5, 1000, 0.5)), 80, 8000);
     const AnalysisStore &st = window->analysisStore();
     EXPECT_NE(st.filterBankHistory.last(), QVector<double>(30, 0)) << "the filter bank did not run";
-    EXPECT_EQ(st.spectrogram.last(), QVector<double>(st.bins, -100)) << "the FFT view ran instead";
+    EXPECT_TRUE(std::isnan(st.spectrogram.last().first())) << "the FFT view ran instead";
     EXPECT_EQ(window->spectrogramMap()->painter().rows(), 30);
     // Zero-crossing rates of a 1 kHz tone at 8 kHz: 0.25, not dB.
     EXPECT_NEAR(median(last(graphValues(chart("chartEnergy")), 10)), 0.25, 0.01);
