@@ -393,7 +393,7 @@ TEST_F(LiveTest, HostileStoredSettingsStartAndAnalyseAFile)
         SettingsKeys::ProcessingOrderLpc,        SettingsKeys::ProcessingOrderCepstrum,
         SettingsKeys::ProcessingOrderFilterBanks, SettingsKeys::ProcessingTolerance,
         SettingsKeys::ProcessingLevel,           SettingsKeys::ChartSpectrogramColorMap,
-        SettingsKeys::ChartMuLaw,
+        SettingsKeys::ChartMuLaw,                SettingsKeys::RecorderSampleRate,
     };
     const QVariant values[] = {
         QString(), QStringLiteral("text"), -5, 0, QStringLiteral("-1e300"), QStringLiteral("1e300"),
@@ -414,6 +414,39 @@ TEST_F(LiveTest, HostileStoredSettingsStartAndAnalyseAFile)
         ASSERT_EQ(window->analysisRate(), 11025);
         feed(*window, s, 220, 11025);
         EXPECT_EQ(window->analysedBlocks(), 25);
+        expectChartsFinite();
+        window.reset();
+    }
+}
+
+// Settings the dialogs allow at their edges, on a file at a low rate: pitch
+// limits above the rate and in the wrong order, a one-sample FFT under a
+// long window. The chain stays usable and the charts finite.
+TEST_F(LiveTest, EdgeSettingsAtALowRateKeepTheChainUsable)
+{
+    struct Case { const char *what; int rate, pitchMin, pitchMax, fft; double window, shift; } cases[] = {
+        {"pitch limits above the rate", 4000, 5000, 5000, 512, 0.04, 0.02},
+        {"limits in the wrong order", 4000, 400, 100, 512, 0.04, 0.02},
+        {"FFT shorter than the window", 4000, 100, 500, 1, 0.1, 0.005},
+        {"longest window, shortest shift", 48000, 80, 5000, 1, 0.1, 0.005},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        rawStore().setValue(SettingsKeys::ProcessingPitchMin, c.pitchMin);
+        rawStore().setValue(SettingsKeys::ProcessingPitchMax, c.pitchMax);
+        rawStore().setValue(SettingsKeys::ProcessingFftSamples, c.fft);
+        rawStore().setValue(SettingsKeys::ProcessingWindowTime, c.window);
+        rawStore().setValue(SettingsKeys::ProcessingWindowShiftTime, c.shift);
+        rawStore().sync();
+        build();
+        const QString file = QDir::current().filePath("edge.wav");
+        ASSERT_TRUE(writeToneWav(file, c.rate, 0.5, 300));
+        ASSERT_EQ(part<FolderWidget>("folderWidget")->loadFile(file), 1);
+        feed(*window, toSamples(voice(c.rate, 0.5, 150)), c.rate / 100, c.rate);
+        EXPECT_EQ(window->analysedBlocks(), 12);
+        // One bin per FFT point up to half: the transform covers the frame.
+        EXPECT_GE((window->analysisStore().bins - 1) * 2, int(c.rate * c.window) - 1);
         expectChartsFinite();
         window.reset();
     }
