@@ -417,14 +417,6 @@ p, li { white-space: pre-wrap; }
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%1 blocks dropped</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 ms of audio missed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Time (s)</source>
         <translation type="unfinished"></translation>
     </message>

@@ -427,14 +427,6 @@ p, li { white-space: pre-wrap; }
         <translation>%1 ms de 40 ms</translation>
     </message>
     <message>
-        <source>%1 blocks dropped</source>
-        <translation>%1 bloques descartados</translation>
-    </message>
-    <message>
-        <source>%1 ms of audio missed</source>
-        <translation>%1 ms de audio perdidos</translation>
-    </message>
-    <message>
         <source>Time (s)</source>
         <translation>Tiempo (s)</translation>
     </message>
