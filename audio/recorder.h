@@ -5,89 +5,137 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
 class QAudioProbe;
 class QAudioRecorder;
+class QTimer;
 class SettingsManager;
 
 // Records the configured input into the configured file and hands every
-// captured buffer on as bufferReady. Stopping, re-initialising and destroying
-// wait (bounded) until the file is finalised, so a WAV header is complete;
-// a capture pipeline that delivers no audio is never waited on for good.
+// captured buffer on as bufferReady.
+//
+// Nothing here waits: stop(), initialize() and the destructor return at once
+// and hand the running capture to a finisher that completes the file in the
+// background. After stop() the state is 0 at once (stateChanged(0)); later
+// exactly one of finished(file), when the file is complete, or errorOccurred,
+// when it could not be, unless the back end had already failed and said so.
+// A destroyed recorder calls nobody back. record() right after stop() is
+// state 1 at once; its capture starts once the previous file is complete. Whether a capture is alive is judged
+// from its own progress (its duration), never from how promptly the GUI
+// thread runs, so a slow consumer never makes it look dead; a capture that
+// truly delivers nothing is reported, left alone and replaced by a fresh one
+// at another file name.
 class Recorder : public QObject
 {
     Q_OBJECT
 public:
-    // Longest wait for the back end to finalise a file, and for a silent
-    // pipeline to show that it still runs.
-    static constexpr int kFinaliseTimeoutMs = 3000;
     // Stored sample rates outside this range give way to the default rate.
     static constexpr int kMinSampleRate = 1;
     static constexpr int kMaxSampleRate = 384000;
+    // A recording whose capture shows no progress for this long (from its
+    // start, or since its last progress) is reported as delivering no sound.
+    static constexpr int kStartTimeoutMs = 6000;
+    static constexpr int kStallTimeoutMs = 3000;
+    // Longest time a finisher gives a stopped capture to complete its file.
+    static constexpr int kFinishTimeoutMs = 3000;
 
     explicit Recorder(QObject *parent = nullptr);
     ~Recorder() override;
 
-    // Reads the recorder settings and builds a new capture chain, after
-    // finishing and releasing the previous one.
+    // Reads the recorder settings and builds a new capture chain; a running
+    // recording is handed to a finisher first.
     void initialize();
+
+    // The file the next initialize() records into instead of the stored
+    // "recordersettings/folder", which stays as it is; empty: the stored one.
+    void setOutputLocationOverride(const QString &path);
+    QString outputLocationOverride() const;
 
     QString device() const;
     QString codec() const;
     QString container() const;
     int sampleRate() const;
+    // The file recordings are meant for: the stored path or the override.
     QString folder() const;
+    // The file the current (or next) recording really writes: folder(), or
+    // another name beside it when a capture that delivered nothing still
+    // holds that path.
+    QString outputFile() const;
     QMediaRecorder::Status status() const;
     // The last error reported, readable; empty when none since record().
     QString errorString() const;
 
+    // Waits, handling events, until every stopped capture of the program has
+    // completed its file or msecs ran out; false on time-out. Leaving the
+    // program calls it (on aboutToQuit, after stopping all recordings); call
+    // it only from the top of the program, never from a destructor.
+    static bool waitForUnfinishedFiles(int msecs);
+    // Captures of the program still completing their files.
+    static int unfinishedFiles();
+
 public slots:
     void record();
-    // Returns once the file is finalised, the back end failed, or the bound
-    // ran out (reported through errorOccurred).
+    // Returns at once; finished or errorOccurred follows.
     void stop();
     void pause();
-    // 0 stopped, 1 recording, 2 paused: the back end's own state.
+    // 0 stopped, 1 recording, 2 paused.
     int state() const;
 
 signals:
     void bufferReady(QAudioBuffer buffer);
-    // A failure the back end reported, possibly long after the call that
-    // caused it (server gone, unwritable path, incompatible format).
+    // A failure, possibly long after the call that caused it (server gone,
+    // unwritable path, incompatible format, an input that delivers nothing).
     void errorOccurred(const QString &message);
     // Every change of state(), including those the back end makes itself.
     void stateChanged(int state);
+    // The file of a stopped recording is complete.
+    void finished(const QString &file);
+    // Live audio the buffers skipped (the consumer fell behind): its length
+    // in microseconds, emitted just before the bufferReady that follows the
+    // gap. The file still holds it.
+    void audioMissed(qint64 usecs);
 
 private slots:
     void audioBufferProbed(QAudioBuffer buffer);
 
 private:
-    void build();
-    // Stops a running recording and waits for its file; false when it could
-    // not be finalised.
-    bool finish();
-    void release();
-    bool flowing() const;
-    // Leaves a pipeline that stopped delivering audio to itself: stopping it
-    // would block. It is stopped and freed if it ever delivers again.
-    void abandon();
-    bool waitUntil(const std::function<bool()> &done, int timeoutMs);
-    void report(const QString &message);
+    void build(bool readSettings);
+    void readStoredSettings();
+    void startCapture();
+    void releaseCapture(bool stuck);
+    void setState(int state);
+    void checkProgress();
     void backendError(QMediaRecorder::Error error);
+    void backendStateChanged(QMediaRecorder::State state);
+    friend class CaptureFinisher;
+    void captureDone(const QString &file, bool complete, const QString &message);
+    void retryPendingStart();
+    void report(const QString &message);
+    QString freeOutputPath() const;
 
     QString m_device;
     QString m_codec;
     QString m_container;
     int m_sampleRate = 0;
     QString m_folder;
+    QString m_override;
+    QString m_outputFile;
     QAudioRecorder *m_audioRecorder = nullptr;
     QAudioProbe *m_probe = nullptr;
     SettingsManager *m_settings;
+    QTimer *m_watchdog;
 
+    int m_state = 0;
+    bool m_destroying = false;
+    bool m_configured = false;  // settings read once at least
+    bool m_started = false;      // the back end was told to record
+    bool m_pendingStart = false; // waits for a finishing capture of the same file
+    bool m_failed = false;       // the back end reported an error for this recording
     QString m_lastError;
-    // Arrival times (ms) of the last two buffers of this recording, or -1.
-    qint64 m_lastBufferMs = -1;
-    qint64 m_previousBufferMs = -1;
-    bool m_finishing = false;
+    // Progress of the capture, from its own duration.
+    qint64 m_lastDuration = -1;
+    qint64 m_recordStartMs = 0;
+    qint64 m_lastProgressMs = 0;
+    bool m_progressed = false;
+    // Where the next buffer should start (microseconds), or -1.
+    qint64 m_expectedStartUs = -1;
 };

@@ -1,13 +1,20 @@
 #include "audio/wavfile.h"
 
+#include <QFileInfo>
 #include <QtEndian>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <limits>
 
 namespace {
 
-constexpr int kFixedHeader = 36;      // RIFF header, fmt chunk header and 16 fmt bytes
-constexpr qint64 kFmtBodyOffset = 20; // first byte of the fmt chunk's contents
+constexpr int kRiffHeader = 12; // "RIFF", size, "WAVE"
+constexpr int kFmtBody = 16;    // the fmt fields up to bits per sample
 constexpr quint16 kTagFloat = 3;
 // Real files carry a handful of chunks before "data"; a file of nothing but
 // tiny chunks would otherwise keep the reader seeking for many seconds.
@@ -47,14 +54,42 @@ bool WavFile::open(const QString &fileName)
     if (isOpen())
         close();
     setFileName(fileName);
-    // Unbuffered: readData() then sees the real file position, which is what
-    // the end-of-data limit is measured against.
-    if (!QFile::open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    m_otherVariant = false;
+    if (!openRegularFile())
         return false;
     if (readHeader())
         return true;
     close();
     return false;
+}
+
+bool WavFile::openRegularFile()
+{
+    // Unbuffered: readData() then sees the real file position, which is what
+    // the end-of-data limit is measured against.
+    constexpr OpenMode kMode = QIODevice::ReadOnly | QIODevice::Unbuffered;
+#ifdef Q_OS_UNIX
+    // A FIFO would block a plain open until a writer comes, so open without
+    // waiting, and keep the descriptor only if it is a regular file: testing
+    // the name first would leave a window for another file to take its place.
+    const QByteArray native = QFile::encodeName(fileName());
+    if (native.isEmpty())
+        return false;
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags == -1
+        || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1
+        || !QFile::open(fd, kMode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+#else
+    return QFileInfo(fileName()).isFile() && QFile::open(kMode);
+#endif
 }
 
 const QAudioFormat &WavFile::fileFormat() const
@@ -77,6 +112,11 @@ quint16 WavFile::formatTag() const
     return m_formatTag;
 }
 
+bool WavFile::isOtherWaveVariant() const
+{
+    return m_otherVariant;
+}
+
 bool WavFile::readHeader()
 {
     // Parse with unlimited reads; the previous limit comes back on failure.
@@ -88,42 +128,59 @@ bool WavFile::readHeader()
     };
 
     const qint64 fileSize = size();
-    char head[kFixedHeader];
-    if (!seek(0) || read(head, kFixedHeader) != kFixedHeader)
+    char head[kRiffHeader];
+    const qint64 got = seek(0) ? read(head, kRiffHeader) : -1;
+    if (got < 4)
         return reject();
 
     Endian e;
-    if (sameId(head, "RIFX"))
+    if (sameId(head, "RIFX")) {
         e.big = true;
-    else if (!sameId(head, "RIFF"))
+        m_otherVariant = true;
+    } else if (sameId(head, "RF64")) {
+        // 64-bit sizes in a ds64 chunk: recognised, never parsed.
+        m_otherVariant = true;
         return reject();
-    if (!sameId(head + 8, "WAVE") || !sameId(head + 12, "fmt "))
+    } else if (!sameId(head, "RIFF")) {
+        return reject();
+    }
+    if (got != kRiffHeader || !sameId(head + 8, "WAVE"))
         return reject();
 
-    const quint32 fmtSize = e.u32(head + 16);
-    if (fmtSize < 16)
-        return reject();
-    const quint16 tag = e.u16(head + 20);
-    const quint16 channels = e.u16(head + 22);
-    const quint32 rate = e.u32(head + 24);
-    const quint16 bits = e.u16(head + 34);
-
-    // The fmt chunk is skipped by its own size (extension included), then
-    // chunks are walked to "data"; LIST, fact and anything else is skipped.
-    qint64 pos = kFmtBodyOffset + paddedSize(fmtSize);
+    // Chunks are walked by id: recorders put JUNK, bext, PEAK or LIST before
+    // "fmt ", and LIST or fact between it and "data". The format must come
+    // before the samples.
+    bool haveFormat = false;
+    quint16 tag = 0;
+    quint16 channels = 0;
+    quint32 rate = 0;
+    quint16 bits = 0;
+    qint64 pos = kRiffHeader;
     qint64 dataStart = -1;
     quint32 dataSize = 0;
     for (int chunks = 0; pos <= fileSize - 8; ++chunks) {
-        if (chunks == kMaxChunksBeforeData)
+        if (chunks > kMaxChunksBeforeData)
             return reject();
         char chunk[8];
         if (!seek(pos) || read(chunk, 8) != 8)
             return reject();
         const quint32 chunkSize = e.u32(chunk + 4);
         if (sameId(chunk, "data")) {
+            if (!haveFormat)
+                return reject();
             dataStart = pos + 8;
             dataSize = chunkSize;
             break;
+        }
+        if (sameId(chunk, "fmt ") && !haveFormat) {
+            char body[kFmtBody];
+            if (chunkSize < kFmtBody || read(body, kFmtBody) != kFmtBody)
+                return reject();
+            tag = e.u16(body);
+            channels = e.u16(body + 2);
+            rate = e.u32(body + 4);
+            bits = e.u16(body + 14);
+            haveFormat = true;
         }
         pos += 8 + paddedSize(chunkSize);
     }

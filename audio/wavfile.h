@@ -14,10 +14,11 @@ public:
     explicit WavFile(QObject *parent = nullptr);
     ~WavFile() override;
 
-    // Closes, renames, opens read-only and reads the header. A file that is
-    // not a well-formed WAVE file is closed again and gives false. A
-    // well-formed file in any format gives true: the caller decides from
-    // fileFormat() whether it takes that format.
+    // Closes, renames, opens read-only and reads the header. Anything but a
+    // regular file (a FIFO, a device, a folder) is refused without waiting
+    // on it. A file that is not a well-formed WAVE file is closed again and
+    // gives false. A well-formed file in any format gives true: the caller
+    // decides from fileFormat() whether it takes that format.
     bool open(const QString &fileName);
 
     // Format from the last accepted header (default-constructed before one).
@@ -31,6 +32,9 @@ public:
     qint64 dataLength() const;
     // The header's format tag (1 PCM, 3 float, 0xFFFE extensible, ...).
     quint16 formatTag() const;
+    // The last open() met an "RF64" or "RIFX" file: a WAVE variant this
+    // reader may not take, which is not the same as an unreadable file.
+    bool isOtherWaveVariant() const;
 
     bool readHeader();
 
@@ -43,10 +47,12 @@ protected:
 private:
     // Only open(const QString &) may open a WavFile.
     using QFile::open;
+    bool openRegularFile();
 
     QAudioFormat m_fileFormat;
     qint64 m_headerLength = 0;
     qint64 m_dataLength = 0;
     qint64 m_dataEnd = -1; // -1: no accepted header, reads are not limited
     quint16 m_formatTag = 0;
+    bool m_otherVariant = false;
 };

@@ -5,8 +5,11 @@
 #include <QAudioDeviceInfo>
 #include <QAudioFormat>
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QIODevice>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QVector>
 
 class QAudioOutput;
@@ -16,10 +19,54 @@ bool isPCM(const QAudioFormat &format);
 // Codec "audio/pcm", one channel, signed 16-bit little-endian; any rate.
 bool isMonoPCMS16LE(const QAudioFormat &format);
 // Byte length of a play time, cut to whole frames; 0 for a frame size of 0.
+// Saturates instead of overflowing on any format.
 qint64 audioLength(const QAudioFormat &format, qint64 microSeconds);
+
+// What an audio output pulls from: the data chunk of one file, sequential,
+// in whole frames only. size() is what is left to play, so an output never
+// waits for bytes past the samples (header and trailing chunks do not count).
+class WavPlaybackDevice : public QIODevice
+{
+public:
+    // Takes `file` (opened, on its first sample byte) as a child.
+    WavPlaybackDevice(WavFile *file, int frameBytes, QObject *parent = nullptr);
+
+    bool isSequential() const override;
+    qint64 size() const override;
+    qint64 bytesAvailable() const override;
+
+    // Offset in the sample data of the next byte handed out.
+    qint64 position() const;
+    // Whole-frame data bytes it hands out in all (the file may be shorter
+    // than its header says).
+    qint64 dataEnd() const;
+    // Moves back or forth within the data, to a whole frame.
+    bool setPosition(qint64 offset);
+    // Silence handed out after the last sample, counted apart from the data.
+    void setTrailingSilence(qint64 bytes);
+    qint64 silenceHandedOut() const;
+    void resetSilence();
+    // Data and silence all handed out.
+    bool exhausted() const;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *data, qint64 maxSize) override;
+
+private:
+    WavFile *m_file;
+    qint64 m_frame;
+    qint64 m_pos = 0;
+    qint64 m_end = 0;
+    qint64 m_silenceLeft = 0;
+    qint64 m_silenceOut = 0;
+};
 
 // Plays one mono 16-bit PCM WAV file through an audio output and hands every
 // played sample, exactly once and in order, to the analysis as audio buffers.
+// Buffers and the position follow what has been heard, and are emitted from
+// the event loop, never from inside the audio back end: any slot may load,
+// reset or delete the player.
 class WavReader : public QObject
 {
     Q_OBJECT
@@ -37,47 +84,67 @@ public:
     WavReader(QObject *parent, const QAudioDeviceInfo &device);
     ~WavReader() override;
 
-    // 1 loaded, 3 a WAV file in a format the player does not take, 0 a file
-    // that cannot be read as WAV. Any failure leaves the reader fully reset
+    // 1 loaded, 3 a WAV file in a format or variant (RIFX, RF64) the player
+    // does not take, 0 a file that cannot be read as WAV (anything but a
+    // regular file included). Any failure leaves the reader fully reset
     // (nothing loaded, fileName() "Error").
     int load(const QString &fileName);
     void readAllSamples();
     void setNotifyInterval(const int &ms);
+    // The output's state, except that an underrun before the end of the data
+    // reads as ActiveState: IdleState means played to the end (or nothing
+    // loaded).
     QAudio::State state() const;
     void resetOutput();
 
     QAudioFormat format() const;
     QAudioOutput *audioOutput() const;
+    // The device the output pulls from; null when there is no output.
+    QIODevice *playbackDevice() const;
     QString fileName() const;
 
 public slots:
-    // True when the output really started; a failure is reported through
-    // playbackError and the state stays stopped.
+    // True when the output really started (or there was nothing left to
+    // play, which ends at once with IdleState); a failure is reported
+    // through playbackError and the state stays stopped. After stop(), play()
+    // goes on from the last sample heard.
     bool play();
     void stop();
 
 signals:
+    // Consecutive runs of samples: each sample of the data once, in order.
     void bufferReady(QAudioBuffer buffer);
+    // Play position in the file, in microseconds, after each buffer: the end
+    // of the samples delivered so far, which is what has been heard.
     void processedUSecs(qint64 us);
     void readAllData(QVector<double> data);
+    // IdleState only when playback reached the end of the data.
     void stateChangeg(QAudio::State state);
     void playbackError(const QString &message);
 
 private slots:
     void audioNotify();
-    void outputStateChanged(QAudio::State state);
 
 private:
     void releaseAll();
+    void retireOutput();
+    void outputStateChanged(quint64 generation, QAudio::State state);
+    void deliverPending();
+    void finishPlayback();
+    void scheduleDelivery(int ms);
     // Emits the samples from the end of the previous block up to byte
     // offset `end` of the sample data.
     void deliverUpTo(qint64 end);
-    qint64 playedDataBytes() const;
+    qint64 heardDataBytes() const;
+    bool outputStarved() const;
+    void forwardState(QAudio::State state);
+    void watchTheEnd();
 
     QAudioFormat m_format;
     QAudioDeviceInfo m_device;
     QAudioOutput *m_audioOutput = nullptr;
-    WavFile *m_file = nullptr;
+    WavPlaybackDevice *m_playback = nullptr; // child of m_audioOutput
+    WavFile *m_file = nullptr;               // child of m_playback
     WavFile *m_analysisFile = nullptr;
     QString m_fileName;
     QByteArray m_buffer;
@@ -86,4 +153,12 @@ private:
     qint64 m_dataLength = 0;
     qint64 m_delivered = 0; // sample-data bytes already emitted as blocks
     qint64 m_playBase = 0;  // sample-data offset at which the output last started
+    quint64 m_generation = 0; // changes whenever the output is replaced
+    QTimer m_deliveryTimer;
+    QTimer m_endWatch;
+    QElapsedTimer m_deferredSince;
+    QAudio::State m_reportedState = QAudio::StoppedState;
+    bool m_delivering = false;
+    bool m_endPending = false;
+    bool m_finished = false;
 };

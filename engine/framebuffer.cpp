@@ -41,11 +41,13 @@ AnalysisFrameBuffer createAnalysisFrameBuffer(const double &bufferTime, const do
     fb.windowSamples = windowSamples;
     fb.frameCount = frameCount;
     fb.ringSize = int(ring);
-    fb.work = createVector(fb.ringSize, 0);
+    fb.work = createVector(fb.bufferSamples, 0);
     fb.ring = createVector(fb.ringSize, 0);
     fb.window = createWindow(windowSamples, windowType);
     fb.preEmphasis = createIirFilter(filterOrder);
     fb.dcFilter = createIirFilter(filterOrder);
+    fb.dcState = createIirFilterState(filterOrder);
+    fb.preEmphasisState = createIirFilterState(filterOrder);
     return fb;
 }
 
@@ -77,20 +79,16 @@ void pushSamples(AnalysisFrameBuffer &buffer, const QVector<double> &block)
 {
     const int size = buffer.ring.size();
     const int n = block.size();
-    if (size == 0)
+    if (size == 0 || n == 0)
         return;
     double *ring = buffer.ring.data();
-    // An empty block shifts nothing, but work is still refreshed below.
     if (n >= size) {
         // Only the newest samples fit.
         std::memcpy(ring, block.constData() + (n - size), sizeof(double) * size_t(size));
-    } else if (n > 0) {
+    } else {
         std::memmove(ring, ring + n, sizeof(double) * size_t(size - n));
         std::memcpy(ring + (size - n), block.constData(), sizeof(double) * size_t(n));
     }
-    if (buffer.work.size() != size)
-        buffer.work = createVector(size, 0);
-    std::memcpy(buffer.work.data(), ring, sizeof(double) * size_t(size));
 }
 
 void processBuffer(AnalysisFrameBuffer &buffer, const QVector<double> &block,
@@ -102,18 +100,21 @@ void processBuffer(AnalysisFrameBuffer &buffer, const QVector<double> &block,
     for (const QVector<double> &row : frames)
         if (row.size() != buffer.windowSamples)
             return;
-    if (buffer.ring.size() != buffer.ringSize || buffer.window.size() != buffer.windowSamples)
+    if (buffer.ring.size() != buffer.ringSize || buffer.window.size() != buffer.windowSamples
+        || buffer.work.size() != buffer.bufferSamples)
         return;
 
-    pushSamples(buffer, block);
-    applyFilter(buffer.dcFilter, buffer.work);
-    applyFilter(buffer.preEmphasis, buffer.work);
+    // Only the new block is filtered; the states carry the stream across.
+    std::memcpy(buffer.work.data(), block.constData(), sizeof(double) * size_t(block.size()));
+    applyFilter(buffer.dcFilter, buffer.dcState, buffer.work);
+    applyFilter(buffer.preEmphasis, buffer.preEmphasisState, buffer.work);
+    pushSamples(buffer, buffer.work);
 
-    const double *work = buffer.work.constData();
+    const double *ring = buffer.ring.constData();
     const double *window = buffer.window.constData();
     const int length = buffer.windowSamples;
     for (int i = 0; i < buffer.frameCount; ++i) {
-        const double *from = work + size_t(i) * size_t(buffer.hopSamples);
+        const double *from = ring + size_t(i) * size_t(buffer.hopSamples);
         double *row = frames[i].data();
         for (int k = 0; k < length; ++k)
             row[k] = from[k] * window[k];

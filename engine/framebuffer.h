@@ -7,11 +7,14 @@
 #include <ostream>
 
 // Turns the stream of fixed-length sample blocks into overlapping, filtered,
-// windowed frames. The ring keeps the newest raw samples; every block is
-// shifted in, the whole ring is copied to `work`, DC-filtered and
-// pre-emphasised from zero state, and `frameCount` frames of `windowSamples`
-// are cut at steps of `hopSamples`, the last one ending with the newest
-// sample.
+// windowed frames. Every new block is DC-filtered and pre-emphasised on its
+// own, both filters carrying their state over from the previous block, so
+// the filtered signal is one continuous stream; the ring keeps its newest
+// filtered samples, and `frameCount` frames of `windowSamples` are cut from
+// it at steps of `hopSamples`, the last one ending with the newest sample.
+// Filtering the ring afresh on every block would let a DC offset through:
+// the DC filter's time constant (5000 samples at 0.9998) is longer than any
+// ring. A new buffer starts from a zero ring and zero filter state.
 //
 // A configuration with a hop time of 0 or less, a filter order below 2, or a
 // count that comes out 0 or less is inert: its counts and vectors are empty
@@ -26,13 +29,15 @@ struct AnalysisFrameBuffer {
     double bufferTime = 0;     // one incoming block, in seconds
     int bufferSamples = 0;     // the only block length processBuffer accepts
     int ringSize = 0;          // windowSamples + hopSamples * (frameCount - 1)
-    QVector<double> work;      // filtered copy of ring
-    QVector<double> ring;      // raw history, oldest first
+    QVector<double> work;      // the newest block after both filters (bufferSamples)
+    QVector<double> ring;      // filtered history, oldest first
     QVector<double> window;
     int windowType = 0;        // a WindowType
     IirFilter preEmphasis;     // applied second
     IirFilter dcFilter;        // applied first
     int filterOrder = 0;
+    IirFilterState dcState;          // dcFilter's memory at the end of the last block
+    IirFilterState preEmphasisState; // preEmphasis's memory at the end of the last block
 };
 
 // Counts are the integer parts of the exact products rate x time and of the
@@ -47,13 +52,12 @@ void setDcFilter(AnalysisFrameBuffer &buffer, const double &c);
 // preEmphasis: a = {1, 0}, b = {1, c}. Does nothing on an inert buffer.
 void setPreEmphasis(AnalysisFrameBuffer &buffer, const double &c);
 
-// Shifts the block into the ring (oldest samples fall out) and copies the
-// ring to work. A block longer than the ring leaves only its newest ringSize
-// samples in it.
+// Shifts the block, as it is, into the ring (oldest samples fall out). A
+// block longer than the ring leaves only its newest ringSize samples in it.
 void pushSamples(AnalysisFrameBuffer &buffer, const QVector<double> &block);
 
-// Takes in one block and writes every row of `frames` with this block's
-// windowed frames. Does nothing at all unless the block holds exactly
+// Filters one block into `work`, shifts it into the ring and writes every row
+// of `frames` with this block's windowed frames. Does nothing at all unless the block holds exactly
 // bufferSamples values and `frames` has frameCount rows of windowSamples.
 void processBuffer(AnalysisFrameBuffer &buffer, const QVector<double> &block,
                    QVector<QVector<double>> &frames);

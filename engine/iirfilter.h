@@ -16,9 +16,24 @@ struct IirFilter {
 // order n with all coefficients 0, so it outputs zeros until they are set.
 IirFilter createIirFilter(const int &n);
 
+// The filter's memory between calls: x[k] and y[k] are the input and output
+// k samples back (index 0 unused), so a stream filtered block by block gives
+// exactly what filtering it whole would.
+struct IirFilterState {
+    QVector<double> x;
+    QVector<double> y;
+};
+
+// Zero state for a filter of order n (nothing seen yet).
+IirFilterState createIirFilterState(const int &n);
+
 // Filters x in place from zero state; nothing carries over between calls.
 // An empty x stays empty; a filter of order 0 or less gives zeros.
 void applyFilter(const IirFilter &filter, QVector<double> &x);
+
+// Filters x in place, continuing from `state` and leaving it at the end of x
+// for the next block. A state of the wrong length restarts from zero.
+void applyFilter(const IirFilter &filter, IirFilterState &state, QVector<double> &x);
 
 // Replace a or b by a copy of v; order stays as it was.
 void setFeedbackCoefficients(IirFilter &filter, const QVector<double> &v);

@@ -6,6 +6,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -36,7 +37,9 @@ void autocorrelation(const QVector<double> &frame, float *r, const int &count)
 
 double levinsonDurbin(const int &p, const float *r, double *a, float *k)
 {
-    if (p < 0 || !r || !a || !k)
+    // p + 1 values are read and written: an order whose count does not fit
+    // an int cannot describe any array.
+    if (p < 0 || p == INT_MAX || !r || !a || !k)
         return 0;
     if (!(r[0] > 0)) {
         // Digital silence: a flat filter and no error, never 0 / 0.
@@ -87,7 +90,8 @@ double levinsonDurbin(const int &p, const float *r, double *a, float *k)
 
 void lpc(const QVector<double> &frame, const int &p, QVector<double> &a, double &error)
 {
-    if (p < 0 || a.size() < p + 1)
+    // Compared without forming p + 1, which overflows for the largest int.
+    if (p < 0 || p >= a.size())
         return;
     FloatWork r(p + 1);
     FloatWork k(p + 1);
@@ -101,7 +105,7 @@ void lpc(const QVector<double> &frame, const int &p, QVector<double> &a, double 
 
 void lpcToCepstrum(const QVector<double> &a, const int &p, QVector<double> &c, const int &L)
 {
-    if (L < 1 || c.size() < L || (p > 0 && a.size() < p + 1))
+    if (L < 1 || c.size() < L || (p > 0 && p >= a.size()))
         return;
     double *cc = c.data();
     cc[0] = 0;
@@ -118,7 +122,9 @@ void lpcToCepstrum(const QVector<double> &a, const int &p, QVector<double> &c, c
 
 void lpcCepstrum(const QVector<double> &frame, const int &p, const int &L, QVector<double> &c)
 {
-    if (p < 0 || L < 1 || c.size() < L)
+    // An order beyond the frame has no lags left to fit, and bounding it by
+    // the frame bounds the coefficient storage too.
+    if (p < 0 || p > frame.size() || L < 1 || c.size() < L)
         return;
     QVector<double> a = createVector(p + 1, 0);
     double error = 0;
@@ -133,7 +139,7 @@ bool envelopeFits(const SpectralAnalyzer &analyzer, const QVector<double> &out)
 {
     const int bins = analyzer.bins;
     return bins > 0 && out.size() == bins && analyzer.fft.bins == bins && analyzer.fft.isValid()
-        && analyzer.lpcOrder >= 0 && analyzer.lpcOrder + 1 <= bins;
+        && analyzer.lpcOrder >= 0 && analyzer.lpcOrder < bins;
 }
 
 } // namespace
@@ -168,7 +174,8 @@ void cepstralEnvelope(SpectralAnalyzer &analyzer, const QVector<double> &frame, 
                       const bool &db)
 {
     const int L = analyzer.cepstrumOrder;
-    if (!envelopeFits(analyzer, out) || L < 1 || L > analyzer.bins)
+    if (!envelopeFits(analyzer, out) || L < 1 || L > analyzer.bins
+        || analyzer.lpcOrder > frame.size())
         return;
     const int bins = analyzer.bins;
     QVector<double> c = createVector(L, 0);

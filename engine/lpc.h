@@ -19,7 +19,8 @@ void autocorrelation(const QVector<double> &frame, float *r, const int &count);
 // the final prediction error. Silence (r[0] = 0) gives a = (1, 0, ..., 0) and
 // error 0. A step whose reflection coefficient would make the filter unstable
 // (only rounding can cause one) ends the recursion with the coefficients found
-// so far. A negative p or a null pointer writes nothing and returns 0.
+// so far. A negative p, p = INT_MAX or a null pointer writes nothing and
+// returns 0.
 // a and k must hold p + 1 values, r p + 1 values.
 double levinsonDurbin(const int &p, const float *r, double *a, float *k);
 
@@ -33,7 +34,8 @@ void lpc(const QVector<double> &frame, const int &p, QVector<double> &a, double 
 void lpcToCepstrum(const QVector<double> &a, const int &p, QVector<double> &c, const int &L);
 
 // c[0..L-1] = the frame's LPC-cepstral coefficients. Writes nothing for a
-// negative p, L < 1 or a c shorter than L. Silence gives all zeros.
+// p below 0 or above the frame's length, L < 1 or a c shorter than L.
+// Silence gives all zeros.
 void lpcCepstrum(const QVector<double> &frame, const int &p, const int &L, QVector<double> &c);
 
 // out[i] = 20 log10(E / |A_i|) (db) or (E / |A_i|)^2, with the gain E itself.
@@ -45,6 +47,7 @@ void lpcEnvelope(SpectralAnalyzer &analyzer, const QVector<double> &frame, QVect
 // out[i] = the one-sided cosine sum of the LPC-cepstral coefficients, as
 // 20 log10(exp(sum)) (db) or exp(sum). Silence gives 0 dB (1 linear). Writes
 // nothing unless out holds exactly bins values, the LPC order lies in
-// 0 .. bins - 1 and the cepstrum order in 1 .. bins.
+// 0 .. bins - 1 and is not above the frame's length, and the cepstrum order
+// lies in 1 .. bins.
 void cepstralEnvelope(SpectralAnalyzer &analyzer, const QVector<double> &frame, QVector<double> &out,
                       const bool &db);

@@ -21,6 +21,12 @@ PitchEstimator createPitchEstimator(const int &method, const int &frameSize, con
     if (pitchMin > 0)
         e.maxLag = sampleRate / pitchMin;
     e.work = createVector(frameSize, 0);
+    if (method == Cepstrum && frameSize > 0 && frameSize <= (1 << 24)) {
+        int n = 1;
+        while (n < 2 * frameSize)
+            n *= 2;
+        e.cepstrumFft = std::make_shared<FftTransform>(createFftTransform(n, n / 2 + 1));
+    }
     return e;
 }
 
@@ -116,6 +122,35 @@ int firstSmallest(const double *curve, int from, int to)
     return best;
 }
 
+// The quefrency of the strongest peak in [from, to), a peak counting with its
+// larger neighbour: a period that falls between two samples splits its peak
+// over both and would otherwise lose to a rahmonic that falls on one. Of the
+// winning pair the larger value is taken. An empty range gives from.
+int cepstralPeak(const double *c, int n, int from, int to)
+{
+    if (to <= from + 1)
+        return from;
+    int best = from;
+    int partner = from;
+    double bestScore = 0;
+    for (int q = from; q < to; ++q) {
+        int neighbour = q;
+        if (q > 0)
+            neighbour = q - 1;
+        if (q + 1 < n && (neighbour == q || c[q + 1] > c[neighbour]))
+            neighbour = q + 1;
+        const double score = c[q] + (neighbour == q ? c[q] : c[neighbour]);
+        if (q == from || score > bestScore) {
+            bestScore = score;
+            best = q;
+            partner = neighbour;
+        }
+    }
+    if (partner >= from && partner < to && c[partner] > c[best])
+        return partner;
+    return best;
+}
+
 } // namespace
 
 void pitchAcf(PitchEstimator &estimator, const QVector<double> &frame, double &pitch)
@@ -144,26 +179,43 @@ void pitchAmdf(PitchEstimator &estimator, const QVector<double> &frame, double &
     pitch = double(estimator.sampleRate) / lag;
 }
 
-void pitchCepstrum(FftTransform &fft, PitchEstimator &estimator, const QVector<double> &frame,
-                   double &pitch)
+void pitchCepstrum(FftTransform &analyzerFft, PitchEstimator &estimator,
+                   const QVector<double> &frame, double &pitch)
 {
     pitch = 0;
-    if (!fft.isValid() || !fft.backwardPlan || frame.size() > fft.size)
+    const long long needed = 2LL * frame.size();
+    FftTransform *chosen = nullptr;
+    if (analyzerFft.isValid() && analyzerFft.backwardPlan && analyzerFft.size >= needed)
+        chosen = &analyzerFft;
+    else if (estimator.cepstrumFft && estimator.cepstrumFft->isValid()
+             && estimator.cepstrumFft->backwardPlan && estimator.cepstrumFft->size >= needed)
+        chosen = estimator.cepstrumFft.get();
+    if (!chosen)
         return;
+    FftTransform &fft = *chosen;
     if (!passesGates(estimator, Cepstrum, frame))
+        return;
+
+    // Held at half the transform: quefrencies above it repeat the lower ones.
+    const int end = std::min(estimator.maxLag, fft.size / 2 + 1);
+    if (estimator.minLag != estimator.maxLag && end <= estimator.minLag)
+        return;
+    if (estimator.minLag > fft.size / 2)
         return;
     if (!fftForward(fft, frame))
         return;
 
-    // Log magnitude, floored well below the spectrum's peak: empty bands of
-    // a windowed frame would otherwise give log 0 or huge negative spikes.
+    // Log magnitude, floored 40 dB below the spectrum's peak: the deep
+    // valleys between harmonics and the window's side-lobe notches would
+    // otherwise fill the long quefrencies with spikes that outrank the
+    // period, and an empty band would give log 0.
     double peak = 0.0;
     for (int k = 0; k < fft.bins; ++k) {
         const double re = fft.spectrum[k][0];
         const double im = fft.spectrum[k][1];
         peak = std::max(peak, re * re + im * im);
     }
-    const double floor = std::max(peak * 1e-12, DBL_MIN); // squared: 120 dB down
+    const double floor = std::max(peak * 1e-4, DBL_MIN); // squared magnitudes
     for (int k = 0; k < fft.bins; ++k) {
         const double re = fft.spectrum[k][0];
         const double im = fft.spectrum[k][1];
@@ -177,11 +229,7 @@ void pitchCepstrum(FftTransform &fft, PitchEstimator &estimator, const QVector<d
     const int n = std::min(estimator.frameSize, fft.size);
     for (int q = 0; q < n; ++q)
         work[q] = fft.output[q] * scale;
-    // The cepstrum of a real frame is even: quefrencies above N / 2 repeat
-    // the lower ones, and a mirrored short quefrency would pass for a long
-    // period when the transform is hardly longer than the frame.
-    const int end = std::min(estimator.maxLag, fft.size / 2 + 1);
-    const int lag = firstLargest(work, estimator.minLag, std::max(end, estimator.minLag));
+    const int lag = cepstralPeak(work, n, estimator.minLag, end);
     pitch = double(estimator.sampleRate) / lag;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QVector>
 
+#include <memory>
+
 // Per-frame pitch in Hz, or 0 for none, by autocorrelation peak, average
 // magnitude difference minimum or real-cepstrum peak.
 //
@@ -28,6 +30,10 @@ struct PitchEstimator {
     // Lag curve (or cepstrum) of the last frame that passed the gates. It is
     // exact over lags 0 .. maxLag; later lags are not computed.
     QVector<double> work;
+    // The cepstrum's own transform, at least twice the frame long, for when
+    // the analyser's is shorter (see pitchCepstrum). Only scratch space, so
+    // copies of an estimator may share it; null unless the method is Cepstrum.
+    std::shared_ptr<FftTransform> cepstrumFft;
 };
 
 // minLag = sampleRate / pitchMax, maxLag = sampleRate / pitchMin. A limit of 0
@@ -47,11 +53,16 @@ void pitchAcf(PitchEstimator &estimator, const QVector<double> &frame, double &p
 // Lag L of the first smallest sum of |x[i] - x[i + k]| over minLag .. maxLag - 1.
 void pitchAmdf(PitchEstimator &estimator, const QVector<double> &frame, double &pitch);
 
-// Real cepstrum through the analyser's transform: the inverse transform,
-// scaled by 1/N, of the log magnitude spectrum (floored, so silence in a band
-// is no log 0); L is the first largest cepstral value over quefrencies
-// minLag .. maxLag - 1, none above N / 2 (the mirror image of the lower
-// half). Also needs a valid transform no shorter than the frame. Afterwards the transform's input holds the frame and zeros behind.
+// Real cepstrum: the inverse transform, scaled by 1/N, of the log magnitude
+// spectrum floored 40 dB below its peak; L is the quefrency of the strongest
+// peak over minLag .. maxLag - 1 (a value counted with its larger neighbour,
+// so a period between two samples is not split), none above N / 2 (the
+// mirror image of the lower half). A window whose ends are not 0
+// acts as two impulses W - 1 and N - W + 1 apart around a transform of N, so
+// the transform must be at least 2W long for that echo to stay out of the
+// search: the analyser's `fft` is used when it is, the estimator's own
+// otherwise. A range that the N / 2 cap leaves empty gives 0; equal pitch
+// limits give sampleRate / minLag as for the other methods.
 void pitchCepstrum(FftTransform &fft, PitchEstimator &estimator, const QVector<double> &frame,
                    double &pitch);
 

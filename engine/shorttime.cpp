@@ -51,14 +51,15 @@ bool isVoiced(const QVector<double> &x)
     const double *v = x.constData();
     double s2 = 0.0; // lag-1 products
     double s1 = 0.0; // x[i]^2, i >= 1
-    double l = 0.0;  // x[i-1]^2, i >= 1
     for (int i = 1; i < n; ++i) {
         s2 += v[i - 1] * v[i];
         s1 += v[i] * v[i];
-        l += v[i - 1] * v[i - 1];
     }
-    // Two roots rather than one: the product of the sums can underflow.
-    const double ratio = s2 / (std::sqrt(s1) * std::sqrt(l));
+    // The factor is the last sample squared: the ratio is unbounded and mainly
+    // asks for a positive lag-1 sum, so pre-emphasised speech is not rejected
+    // and the level and rate gates decide. Two roots rather than one root of
+    // the product, which can underflow to 0 for small frames.
+    const double ratio = s2 / (std::sqrt(s1) * std::fabs(v[n - 1]));
     return ratio > 0.5; // NaN compares false
 }
 

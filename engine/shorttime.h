@@ -14,10 +14,9 @@ void meanSquare(const QVector<double> &x, double &out);
 // 10 log10 of the mean square: silence gives -inf, an empty frame NaN.
 void energyDb(const QVector<double> &x, double &out);
 
-// True when the normalised lag-1 autocorrelation
-//   sum x[i-1] x[i] / sqrt(sum x[i]^2 * sum x[i-1]^2), i = 1 .. N - 1,
-// is above 0.5. Silence (0 / 0) and frames of fewer than two samples are
-// not voiced.
+// True when S2 / sqrt(S1 * x[N-1]^2) > 0.5, with S2 = sum x[i-1] x[i] and
+// S1 = sum x[i]^2 over i = 1 .. N - 1. A last sample of 0 makes any positive
+// S2 voiced; silence (0 / 0) and frames of fewer than two samples are not.
 bool isVoiced(const QVector<double> &x);
 
 // out[i] = the measure of frames[i]. Each does nothing unless out has one

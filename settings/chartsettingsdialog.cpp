@@ -1,5 +1,6 @@
 #include "settings/chartsettingsdialog.h"
 
+#include "settings/indexmaps.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsmanager.h"
 #include "settings/storedvalue.h"
@@ -14,21 +15,10 @@
 namespace {
 
 const char kBlack[] = "#000000";
-const char kSpectral[] = "Spectral";
 const int kLineWidthMin = 1;
 const int kLineWidthMax = 10;
 const int kMuLawMin = -100;
 const int kMuLawMax = 100;
-
-// By colour-map index: Spectral, Jet, Grey, Hot, Cold, Hues.
-const char *const kColorMapPictures[] = {
-    ":/resources/colormaps/spectral_colormap.png",
-    ":/resources/colormaps/jet_colormap.png",
-    ":/resources/colormaps/gray_colormap.png",
-    ":/resources/colormaps/hot_colormap.png",
-    ":/resources/colormaps/cool_colormap.png",
-    ":/resources/colormaps/cooper_colormap.png",
-};
 
 // A colour button's colour is its palette's Button colour: what changeColor
 // presets and what save stores.
@@ -119,7 +109,7 @@ void ChartSettingsDialog::readSettings()
 
     // A text that names no item leaves the current item as it is.
     const QString colorMap =
-        s->value(SettingsKeys::ChartSpectrogramColorMap, QString::fromLatin1(kSpectral)).toString();
+        s->value(SettingsKeys::ChartSpectrogramColorMap, QString::fromLatin1(colorMapItem(0).label)).toString();
     const int colorMapIndex = ui->spectrogramColorMap->findText(colorMap);
     if (colorMapIndex >= 0)
         ui->spectrogramColorMap->setCurrentIndex(colorMapIndex);
@@ -185,7 +175,7 @@ void ChartSettingsDialog::restore()
         s->setValue(SettingsKeys::ChartPitchYAxis, 0);
         s->setValue(SettingsKeys::ChartPitchXGrid, 1);
         s->setValue(SettingsKeys::ChartPitchYGrid, 1);
-        s->setValue(SettingsKeys::ChartSpectrogramColorMap, QString::fromLatin1(kSpectral));
+        s->setValue(SettingsKeys::ChartSpectrogramColorMap, QString::fromLatin1(colorMapItem(0).label));
         s->setValue(SettingsKeys::ChartSpectrogramXAxis, 1);
         s->setValue(SettingsKeys::ChartSpectrogramYAxis, 1);
         s->setValue(SettingsKeys::ChartMuLaw, 0);
@@ -213,8 +203,7 @@ void ChartSettingsDialog::changeColor()
 
 void ChartSettingsDialog::showColorMap(int index)
 {
-    const int count = int(sizeof kColorMapPictures / sizeof kColorMapPictures[0]);
-    const QPixmap picture(QString::fromLatin1(kColorMapPictures[index >= 0 && index < count ? index : 0]));
+    const QPixmap picture(colorMapPicturePath(index));
     if (picture.isNull()) {
         ui->colormapImage->clear();
         return;

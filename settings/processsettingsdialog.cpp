@@ -1,5 +1,6 @@
 #include "settings/processsettingsdialog.h"
 
+#include "settings/indexmaps.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsmanager.h"
 #include "settings/storedvalue.h"
@@ -13,14 +14,6 @@
 #include <cmath>
 
 namespace {
-
-// By window index: Hamming, Hann, Bartlet, Blackman, Kaiser, Gauss.
-const char *const kWindowPictures[] = {
-    ":/resources/windows/hamming.svg",  ":/resources/windows/hann.svg",
-    ":/resources/windows/bartlet.svg",  ":/resources/windows/blackman.svg",
-    ":/resources/windows/kaiser.svg",   ":/resources/windows/gauss.svg",
-};
-const int kWindowCount = int(sizeof kWindowPictures / sizeof kWindowPictures[0]);
 
 const int kShortTimeMethodCount = 2;
 const int kPitchMethodCount = 3;
@@ -139,7 +132,7 @@ void ProcessSettingsDialog::setFFTMethod(int value)
 void ProcessSettingsDialog::showWindow()
 {
     const int index = ui->windowComboBox->currentIndex();
-    const QPixmap picture(QString::fromLatin1(kWindowPictures[index >= 0 && index < kWindowCount ? index : 0]));
+    const QPixmap picture(windowPicturePath(index));
     if (picture.isNull()) {
         ui->windowImage->clear();
         return;
@@ -157,7 +150,7 @@ void ProcessSettingsDialog::readSettings()
 
     m_activeDCFilter = s->value(SettingsKeys::ProcessingDcFilter, true).toBool();
     m_activePreEmphasisFilter = s->value(SettingsKeys::ProcessingPreEmphasisFilter, true).toBool();
-    m_currentWindow = storedIndex(s, SettingsKeys::ProcessingWindow, 0, kWindowCount);
+    m_currentWindow = storedIndex(s, SettingsKeys::ProcessingWindow, 0, windowItemCount());
     ui->useDC->setChecked(m_activeDCFilter);
     ui->usePreEnphasis->setChecked(m_activePreEmphasisFilter);
     ui->windowComboBox->setCurrentIndex(m_currentWindow);

@@ -1,24 +1,13 @@
 #include "settings/recordersettingsdialog.h"
 
-#include "audio/recorderdefaults.h"
+#include "settings/recorderdefaults.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsmanager.h"
 #include "ui_recordersettingsdialog.h"
 
-#include <QAudioEncoderSettings>
 #include <QAudioRecorder>
 #include <QFileDialog>
 #include <QSettings>
-
-RecorderBackendLists queryRecorderBackend(const QAudioRecorder &recorder)
-{
-    RecorderBackendLists lists;
-    lists.devices = recorder.audioInputs();
-    lists.codecs = recorder.supportedAudioCodecs();
-    lists.containers = recorder.supportedContainers();
-    lists.sampleRates = recorder.supportedAudioSampleRates(QAudioEncoderSettings());
-    return lists;
-}
 
 RecorderSettingsDialog::RecorderSettingsDialog(QWidget *parent)
     : QDialog(parent)

@@ -1,25 +1,13 @@
 #pragma once
 
 #include <QDialog>
-#include <QList>
-#include <QStringList>
+#include "settings/recorderdefaults.h"
 
 class QAudioRecorder;
 
 namespace Ui {
 class RecorderSettingsDialog;
 }
-
-// What the audio back end offers for recording.
-struct RecorderBackendLists {
-    QStringList devices;
-    QStringList codecs;
-    QStringList containers;
-    QList<int> sampleRates; // as the back end reports them, possibly none
-};
-
-// Lists what the given recorder's back end supports.
-RecorderBackendLists queryRecorderBackend(const QAudioRecorder &recorder);
 
 // The audio input, codec, container, sample rate and output file of
 // recordings. It hands nothing out but through the store: the recorder reads

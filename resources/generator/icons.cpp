@@ -444,9 +444,9 @@ void desktop(QPainter &p)
 
 } // namespace
 
-const QVector<IconSpec> &iconSpecs()
+const QVector<IconDrawing> &iconDrawings()
 {
-    static const QVector<IconSpec> icons = {
+    static const QVector<IconDrawing> icons = {
         {"app_icon.png", 512, appIcon},
         {"record.png", 512, record},
         {"stop_record.png", 512, stopRecord},
@@ -479,7 +479,7 @@ const QVector<IconSpec> &iconSpecs()
     return icons;
 }
 
-QImage renderIcon(const IconSpec &icon, int side)
+QImage renderIcon(const IconDrawing &icon, int side)
 {
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

@@ -10,12 +10,12 @@ class QPainter;
 
 // One toolbar or dialog icon: its file name under icons/, its square size in
 // pixels, and the painter that draws it on the 100 x 100 grid.
-struct IconSpec {
+struct IconDrawing {
     QString name;
     int size;
     std::function<void(QPainter &)> draw;
 };
 
-const QVector<IconSpec> &iconSpecs();
+const QVector<IconDrawing> &iconDrawings();
 // Paints an icon on a transparent square of the given side.
-QImage renderIcon(const IconSpec &icon, int side);
+QImage renderIcon(const IconDrawing &icon, int side);

@@ -11,6 +11,8 @@
 #include "pictures.h"
 #include "windowshapes.h"
 
+#include "settings/indexmaps.h"
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -22,20 +24,6 @@
 
 namespace {
 
-struct ColorMapSpec {
-    QString name;
-    QCPColorGradient::GradientPreset preset;
-};
-
-// The presets the spectrogram maps the chart dialog's items onto.
-const ColorMapSpec colorMaps[] = {
-    {"spectral_colormap.png", QCPColorGradient::gpSpectrum},
-    {"jet_colormap.png", QCPColorGradient::gpJet},
-    {"gray_colormap.png", QCPColorGradient::gpGrayscale},
-    {"hot_colormap.png", QCPColorGradient::gpHot},
-    {"cool_colormap.png", QCPColorGradient::gpCold},
-    {"cooper_colormap.png", QCPColorGradient::gpHues},
-};
 const int colorMapWidth = 645;
 const int colorMapHeight = 73;
 const int splashWidth = 334;
@@ -94,7 +82,7 @@ QByteArray collection(const QVector<Entry> &entries)
 
 void sheetOfIcons(const QString &path, int side, const QColor &background)
 {
-    const auto &icons = iconSpecs();
+    const auto &icons = iconDrawings();
     const int cell = side + 12;
     const int columns = 10;
     const int rows = (icons.size() + 1 + columns - 1) / columns;
@@ -124,12 +112,13 @@ void preview(const QString &dir)
     sheetOfIcons(dir + "/icons64.png", 64, Qt::white);
     sheetOfIcons(dir + "/icons128.png", 128, Qt::white);
 
-    QImage maps(colorMapWidth / 2, 6 * (colorMapHeight / 2 + 6), QImage::Format_RGB32);
+    const int count = colorMapItemCount();
+    QImage maps(colorMapWidth / 2, count * (colorMapHeight / 2 + 6), QImage::Format_RGB32);
     maps.fill(Qt::white);
     QPainter m(&maps);
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < count; ++i)
         m.drawImage(QRect(0, i * (colorMapHeight / 2 + 6), colorMapWidth / 2, colorMapHeight / 2),
-                    renderColorMap(colorMaps[i].preset, colorMapWidth, colorMapHeight));
+                    renderColorMap(colorMapItem(i).preset, colorMapWidth, colorMapHeight));
     m.end();
     maps.save(dir + "/colormaps.png");
 
@@ -183,17 +172,21 @@ int main(int argc, char **argv)
                      "JPG", 92);
     entries.push_back({"splahscreen.jpg", false});
 
-    for (const IconSpec &icon : iconSpecs()) {
+    for (const IconDrawing &icon : iconDrawings()) {
         ok &= writeImage(renderIcon(icon, icon.size), root.filePath("icons/" + icon.name), "PNG");
         entries.push_back({"icons/" + icon.name, false});
     }
     ok &= writeFile(root.filePath("icons/levels.svg"), levelsSvg(levelsSide));
     entries.push_back({"icons/levels.svg", false});
 
-    for (const ColorMapSpec &map : colorMaps) {
+    // The strips the chart dialog shows, one per item, each in the
+    // spectrogram's own gradient for that item.
+    for (int i = 0; i < colorMapItemCount(); ++i) {
+        const ColorMapItem &map = colorMapItem(i);
+        const QString name = QString::fromLatin1(map.picture);
         ok &= writeImage(renderColorMap(map.preset, colorMapWidth, colorMapHeight),
-                         root.filePath("colormaps/" + map.name), "PNG");
-        entries.push_back({"colormaps/" + map.name, false});
+                         root.filePath("colormaps/" + name), "PNG");
+        entries.push_back({"colormaps/" + name, false});
     }
 
     for (const WindowShape &shape : windowShapes()) {

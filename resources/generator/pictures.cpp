@@ -185,7 +185,7 @@ QImage renderSplash(int width, int height)
     p.drawPath(wave);
 
     // Mark and name, right of the corner the message uses.
-    const IconSpec &mark = iconSpecs().first();
+    const IconDrawing &mark = iconDrawings().first();
     p.drawImage(QRect(width - 60, 20, 48, 48), renderIcon(mark, 192));
     QFont title("DejaVu Sans");
     title.setPixelSize(25);

@@ -1,7 +1,7 @@
 #include "windowshapes.h"
 
-#include "engine/vectors.h"
 #include "engine/windows.h"
+#include "settings/indexmaps.h"
 
 namespace {
 
@@ -12,26 +12,13 @@ const int frameLength = 240;
 
 QVector<WindowShape> windowShapes()
 {
-    // Each item's picture shows the window the main window maps that item
-    // onto, so the preview never promises a shape the frames do not get.
-    struct Item {
-        const char *file;
-        const char *name;
-        WindowType type;
-    };
-    const Item items[] = {
-        {"hamming.svg", "Hamming", Hamming},
-        {"hann.svg", "Hann", HannAlt},
-        {"bartlet.svg", "Bartlet", Blackman},
-        {"blackman.svg", "Blackman", BlackmanHarris},
-        {"kaiser.svg", "Kaiser", Flat},
-        {"gauss.svg", "Gauss", Gauss},
-    };
+    // Each item's picture shows the window the analysis applies for that
+    // item, so the preview never promises a shape the frames do not get.
     QVector<WindowShape> shapes;
-    for (const Item &item : items) {
-        const int n = frameLength;
-        const int type = item.type;
-        shapes.push_back({item.file, item.name, createWindow(n, type)});
+    for (int i = 0; i < windowItemCount(); ++i) {
+        const WindowItem &item = windowItem(i);
+        shapes.push_back({QString::fromLatin1(item.picture), QString::fromLatin1(item.label),
+                          createWindow(frameLength, item.type)});
     }
     return shapes;
 }

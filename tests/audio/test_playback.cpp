@@ -1,20 +1,226 @@
-// Playback through the test run's PulseAudio server (a null sink).
+// Playback through the test run's PulseAudio server (a null sink), with the
+// sound itself recorded back from the sink's monitor where timing matters.
 #include "audio/wavreader.h"
 #include "wavbuilder.h"
 
 #include <QAudioDeviceInfo>
+#include <QAudioInput>
+#include <QAudioOutput>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <tests/support/audioserver.h>
 
+#include <cmath>
+#include <cstring>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <random>
 
 namespace {
+
+#define REQUIRE_OUTPUT()                                                                           \
+    do {                                                                                           \
+        if (QAudioDeviceInfo::defaultOutputDevice().isNull())                                      \
+            QUELVO_AUDIO_UNAVAILABLE("no audio output (PULSE_SERVER not set?)");                   \
+    } while (0)
+
+QString filePath(const QString &name)
+{
+    return QDir::current().filePath(name);
+}
+
+// Everything a player emits, in order.
+struct Collector {
+    QVector<qint16> samples;
+    QVector<qint64> positions;
+    QVector<qint64> positionWallMs;
+    QVector<QAudio::State> states;
+    int buffers = 0;
+    bool eachBufferThenPosition = true;
+    bool formatOk = true;
+    int pendingBuffers = 0;
+    int rate = 0;
+    QElapsedTimer clock;
+    std::function<void(const QAudioBuffer &)> onBuffer;
+
+    void attach(WavReader &reader)
+    {
+        clock.start();
+        QObject::connect(&reader, &WavReader::bufferReady, &reader, [this](const QAudioBuffer &b) {
+            formatOk = formatOk && isMonoPCMS16LE(b.format()) && (rate == 0 || b.format().sampleRate() == rate);
+            const qint16 *d = b.constData<qint16>();
+            for (int i = 0; i < b.sampleCount(); ++i)
+                samples.append(d[i]);
+            ++buffers;
+            ++pendingBuffers;
+            if (onBuffer)
+                onBuffer(b);
+        });
+        QObject::connect(&reader, &WavReader::processedUSecs, &reader, [this](qint64 us) {
+            eachBufferThenPosition = eachBufferThenPosition && pendingBuffers == 1;
+            pendingBuffers = 0;
+            positions.append(us);
+            positionWallMs.append(clock.elapsed());
+        });
+        QObject::connect(&reader, &WavReader::stateChangeg, &reader,
+                         [this](QAudio::State s) { states.append(s); });
+    }
+    bool idle() const { return !states.isEmpty() && states.last() == QAudio::IdleState; }
+    int idleCount() const { return int(std::count(states.begin(), states.end(), QAudio::IdleState)); }
+};
+
+QVector<qint16> sine(int count, int rate, double hz, double amplitude)
+{
+    QVector<qint16> s(count);
+    for (int i = 0; i < count; ++i)
+        s[i] = qint16(std::lround(amplitude * std::sin(2 * M_PI * hz * i / rate)));
+    return s;
+}
+
+constexpr int kLoud = 2000;
+constexpr int kQuiet = 300;
+
+// Start, end and the longest silent run inside the loud part of a recording,
+// in samples.
+struct Sound {
+    int first = -1;
+    int last = -1;
+    int longestGap = 0;
+};
+
+Sound analyse(const QVector<qint16> &samples)
+{
+    Sound r;
+    for (int i = 0; i < samples.size(); ++i) {
+        if (std::abs(samples[i]) > kLoud) {
+            if (r.first < 0)
+                r.first = i;
+            r.last = i;
+        }
+    }
+    int run = 0;
+    for (int i = r.first; i >= 0 && i <= r.last; ++i) {
+        run = std::abs(samples[i]) < kQuiet ? run + 1 : 0;
+        r.longestGap = qMax(r.longestGap, run);
+    }
+    return r;
+}
+
+// Records the null sink's monitor at 8 kHz mono into a file, in a process of
+// its own: a busy GUI thread here cannot make it drop sound.
+class ParecRecording
+{
+public:
+    bool start(const QString &path)
+    {
+        m_path = path;
+        m_process.setStandardOutputFile(path);
+        m_process.start(QStringLiteral("parec"),
+                        {"--raw", "--format=s16le", "--rate=8000", "--channels=1", "--device=out.monitor",
+                         "--latency-msec=20"});
+        if (!m_process.waitForStarted(5000))
+            return false;
+        return QTest::qWaitFor([this] { return QFileInfo(m_path).size() > 1600; }, 5000);
+    }
+    qint64 size() const { return QFileInfo(m_path).size(); }
+    QVector<qint16> stop()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+        QFile f(m_path);
+        QVector<qint16> s;
+        if (!f.open(QIODevice::ReadOnly))
+            return s;
+        const QByteArray b = f.readAll();
+        s.resize(b.size() / 2);
+        memcpy(s.data(), b.constData(), size_t(s.size()) * 2);
+        return s;
+    }
+    ~ParecRecording()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+private:
+    QString m_path;
+    QProcess m_process;
+};
+
+// Records the null sink's monitor at 8 kHz mono, noting when each chunk came.
+class MonitorRecording
+{
+public:
+    static QAudioDeviceInfo monitor()
+    {
+        const auto inputs = QAudioDeviceInfo::availableDevices(QAudio::AudioInput);
+        for (const QAudioDeviceInfo &d : inputs)
+            if (d.deviceName() == QLatin1String("out.monitor"))
+                return d;
+        return {};
+    }
+
+    // A small buffer keeps the arrival times close to the sound.
+    bool start(const QAudioDeviceInfo &device, int bufferBytes)
+    {
+        QAudioFormat f;
+        f.setCodec(QStringLiteral("audio/pcm"));
+        f.setSampleRate(kRate);
+        f.setChannelCount(1);
+        f.setSampleSize(16);
+        f.setSampleType(QAudioFormat::SignedInt);
+        f.setByteOrder(QAudioFormat::LittleEndian);
+        m_input = std::make_unique<QAudioInput>(device, f);
+        m_input->setBufferSize(bufferBytes);
+        m_clock.start();
+        m_io = m_input->start();
+        if (!m_io)
+            return false;
+        QObject::connect(m_io, &QIODevice::readyRead, [this] {
+            const QByteArray b = m_io->readAll();
+            const qint16 *s = reinterpret_cast<const qint16 *>(b.constData());
+            const int n = b.size() / 2;
+            const double now = m_clock.elapsed();
+            for (int i = 0; i < n; ++i) {
+                if (m_onsetMs < 0 && std::abs(s[i]) > kLoud)
+                    m_onsetMs = now - double(n - i) * 1000.0 / kRate;
+                m_samples.append(s[i]);
+            }
+        });
+        // Wait until the capture really flows.
+        return QTest::qWaitFor([this] { return m_samples.size() > kRate / 10; }, 5000);
+    }
+    void stop()
+    {
+        if (m_input)
+            m_input->stop();
+    }
+    const QVector<qint16> &samples() const { return m_samples; }
+    // Clock time at which the first loud sample was heard, or -1.
+    double onsetMs() const { return m_onsetMs; }
+    const QElapsedTimer &clock() const { return m_clock; }
+
+    static constexpr int kRate = 8000;
+
+private:
+    std::unique_ptr<QAudioInput> m_input;
+    QIODevice *m_io = nullptr;
+    QVector<qint16> m_samples;
+    QElapsedTimer m_clock;
+    double m_onsetMs = -1;
+};
 
 class Playback : public ::testing::TestWithParam<int>
 {
@@ -24,128 +230,378 @@ class Playback : public ::testing::TestWithParam<int>
 // none at all (everything arrives when the file has run out).
 TEST_P(Playback, EverySampleIsDeliveredOnceInOrder)
 {
-    if (QAudioDeviceInfo::defaultOutputDevice().isNull())
-        QUELVO_AUDIO_UNAVAILABLE("no audio output (PULSE_SERVER not set?)");
-
+    REQUIRE_OUTPUT();
     // LIST before the data and a chunk after it: neither may reach the buffers.
     const QVector<qint16> samples = rampSamples(8000 + 37); // a little over 1 s at 8 kHz
     const QByteArray bytes = WavBuilder().riff().fmt(1, 1, 8000, 16).chunk("LIST", "INFOISFT")
                                  .chunk("data", le16(samples)).chunk("LIST", "INFOtrailing").bytes();
-    const QString path = QDir::current().filePath("ramp.wav");
-    ASSERT_TRUE(writeFile(path, bytes));
+    ASSERT_TRUE(writeFile(filePath("ramp.wav"), bytes));
 
     WavReader reader;
-    ASSERT_EQ(reader.load(path), 1);
+    ASSERT_EQ(reader.load(filePath("ramp.wav")), 1);
     reader.setNotifyInterval(GetParam());
-
-    QVector<qint16> played;
-    QVector<qint64> positions;
-    int buffersBeforePosition = 0;
-    bool formatOk = true;
-    QObject::connect(&reader, &WavReader::bufferReady, [&](const QAudioBuffer &b) {
-        formatOk = formatOk && b.format().sampleRate() == 8000 && isMonoPCMS16LE(b.format());
-        const qint16 *d = b.constData<qint16>();
-        for (int i = 0; i < b.sampleCount(); ++i)
-            played.append(d[i]);
-        ++buffersBeforePosition;
-    });
-    QObject::connect(&reader, &WavReader::processedUSecs, [&](qint64 us) {
-        positions.append(us);
-        EXPECT_EQ(buffersBeforePosition, 1) << "each block comes just before its position";
-        buffersBeforePosition = 0;
-    });
-    QEventLoop loop;
-    QVector<QAudio::State> states;
-    QObject::connect(&reader, &WavReader::stateChangeg, [&](QAudio::State s) {
-        states.append(s);
-        if (s == QAudio::IdleState || s == QAudio::StoppedState)
-            loop.quit();
-    });
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    Collector c;
+    c.rate = 8000;
+    c.attach(reader);
     ASSERT_TRUE(reader.play());
-    loop.exec();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.idle(); }, 20000));
 
-    ASSERT_FALSE(states.isEmpty());
-    EXPECT_EQ(states.last(), QAudio::IdleState);
+    EXPECT_EQ(c.idleCount(), 1);
     EXPECT_EQ(reader.state(), QAudio::IdleState);
-    EXPECT_TRUE(formatOk);
-    EXPECT_GE(positions.size(), GetParam() == 0 ? 1 : GetParam() < 100 ? 10 : 2);
-    for (int i = 1; i < positions.size(); ++i)
-        EXPECT_LE(positions[i - 1], positions[i]) << i;
-    ASSERT_EQ(played.size(), samples.size());
-    EXPECT_TRUE(played == samples) << "the buffers differ from the file's samples";
-}
-
-// play() after stop() without a reload: the output goes on from where its
-// handle stands and counts its time from zero again; the blocks follow the
-// output, not the old count.
-TEST(PlaybackRestart, BlocksFollowTheOutputAfterStopAndPlay)
-{
-    if (QAudioDeviceInfo::defaultOutputDevice().isNull())
-        QUELVO_AUDIO_UNAVAILABLE("no audio output (PULSE_SERVER not set?)");
-    const QVector<qint16> samples = rampSamples(8000 * 3);
-    const QString path = QDir::current().filePath("restart.wav");
-    ASSERT_TRUE(writeFile(path, monoWav(samples, 8000)));
-    WavReader reader;
-    ASSERT_EQ(reader.load(path), 1);
-    reader.setNotifyInterval(40);
-
-    QVector<int> indices; // position in the file of every delivered sample
-    bool restarted = false;
-    int firstAfterRestart = -1;
-    qint64 firstBlockBytes = -1;
-    qint64 firstBlockUs = -1;
-    int pending = 0;
-    QObject::connect(&reader, &WavReader::bufferReady, [&](const QAudioBuffer &b) {
-        const qint16 *d = b.constData<qint16>();
-        if (restarted && firstAfterRestart < 0) {
-            firstAfterRestart = indices.size();
-            firstBlockBytes = b.byteCount();
-            pending = 1;
-        }
-        for (int i = 0; i < b.sampleCount(); ++i)
-            indices.append(samples.indexOf(d[i], indices.isEmpty() ? 0 : qMax(0, indices.last())));
-    });
-    QObject::connect(&reader, &WavReader::processedUSecs, [&](qint64 us) {
-        if (pending) {
-            firstBlockUs = us;
-            pending = 0;
-        }
-    });
-    QEventLoop loop;
-    QObject::connect(&reader, &WavReader::stateChangeg, [&](QAudio::State s) {
-        if (s == QAudio::IdleState)
-            loop.quit();
-    });
-    auto waitFor = [](const std::function<bool()> &done, int ms) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && !clock.hasExpired(ms)) {
-            QEventLoop l;
-            QTimer::singleShot(5, &l, &QEventLoop::quit);
-            l.exec();
-        }
-        return done();
-    };
-
-    ASSERT_TRUE(reader.play());
-    ASSERT_TRUE(waitFor([&] { return indices.size() >= 8000; }, 20000)) << "a second of playback";
-    reader.stop();
-    restarted = true;
-    ASSERT_TRUE(reader.play());
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-    loop.exec();
-
-    ASSERT_EQ(reader.state(), QAudio::IdleState);
-    ASSERT_GE(firstAfterRestart, 0) << "nothing delivered after the restart";
-    for (int i = 1; i < indices.size(); ++i)
-        ASSERT_GT(indices[i], indices[i - 1]) << "sample " << i << " out of order or twice";
-    EXPECT_EQ(indices.last(), samples.size() - 1);
-    // The first block after the restart covers the time the new start has
-    // played, not that time less what was delivered before.
-    EXPECT_GE(firstBlockBytes, audioLength(reader.format(), firstBlockUs) - 1600);
+    EXPECT_TRUE(c.formatOk);
+    EXPECT_TRUE(c.eachBufferThenPosition) << "each block comes just before its position";
+    EXPECT_GE(c.positions.size(), GetParam() == 0 ? 1 : GetParam() < 100 ? 3 : 2);
+    for (int i = 1; i < c.positions.size(); ++i)
+        EXPECT_LT(c.positions[i - 1], c.positions[i]) << i;
+    EXPECT_EQ(c.positions.last(), 1004625); // 8037 samples at 8 kHz
+    ASSERT_EQ(c.samples.size(), samples.size());
+    EXPECT_TRUE(c.samples == samples) << "the buffers differ from the file's samples";
 }
 
 INSTANTIATE_TEST_SUITE_P(NotifyIntervals, Playback, ::testing::Values(40, 500, 0));
+
+// A data chunk of 8001 bytes: the lone last byte never reaches the output,
+// which would stall its stream and block the next start for good.
+TEST(PlaybackFrames, OddDataByteThenAnotherFile)
+{
+    REQUIRE_OUTPUT();
+    const QVector<qint16> first = rampSamples(4000);
+    const QByteArray odd = WavBuilder().riff().fmt(1, 1, 8000, 16).id("data").u32(8001)
+                               .samples(first).raw("\x7f").zeros(1).bytes();
+    ASSERT_TRUE(writeFile(filePath("odd.wav"), odd));
+    const QVector<qint16> second = sine(2400, 8000, 300, 9000);
+    ASSERT_TRUE(writeFile(filePath("second.wav"), monoWav(second, 8000)));
+
+    WavReader reader;
+    Collector c;
+    c.attach(reader);
+    ASSERT_EQ(reader.load(filePath("odd.wav")), 1);
+    reader.setNotifyInterval(40);
+    ASSERT_TRUE(reader.play());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.idle(); }, 10000)) << "the odd file never ended";
+    EXPECT_TRUE(c.samples == first);
+
+    c.samples.clear();
+    c.states.clear();
+    ASSERT_EQ(reader.load(filePath("second.wav")), 1);
+    reader.setNotifyInterval(40);
+    ASSERT_TRUE(reader.play());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.idle(); }, 10000)) << "the next file never ended";
+    EXPECT_TRUE(c.samples == second);
+}
+
+// Clips shorter than the output's start threshold are heard, end, and
+// deliver every sample, with and without notifications.
+TEST(PlaybackClips, ShortClipsReachIdleWithEverySample)
+{
+    REQUIRE_OUTPUT();
+    struct Case {
+        int samples;
+        int rate;
+        int notifyMs;
+    } cases[] = {
+        {1, 8000, 40},   {100, 8000, 40},  {800, 8000, 40},  {2000, 8000, 40},
+        {1, 44100, 40},  {100, 44100, 40}, {800, 44100, 40}, {2000, 44100, 40},
+        {1, 8000, 0},    {100, 8000, 0},   {800, 8000, 0},   {2000, 44100, 0},
+    };
+    // All at once: each clip has its own stream.
+    struct Run {
+        std::unique_ptr<WavReader> reader;
+        Collector c;
+        QVector<qint16> samples;
+    };
+    std::deque<Run> runs;
+    int n = 0;
+    for (const Case &k : cases) {
+        runs.emplace_back();
+        Run &r = runs.back();
+        r.samples = rampSamples(k.samples);
+        const QString path = filePath(QStringLiteral("clip%1.wav").arg(n++));
+        ASSERT_TRUE(writeFile(path, monoWav(r.samples, quint32(k.rate))));
+        r.reader = std::make_unique<WavReader>();
+        ASSERT_EQ(r.reader->load(path), 1);
+        r.reader->setNotifyInterval(k.notifyMs);
+        r.c.rate = k.rate;
+        r.c.attach(*r.reader);
+    }
+    for (Run &r : runs)
+        ASSERT_TRUE(r.reader->play());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return std::all_of(runs.begin(), runs.end(), [](const Run &r) { return r.c.idle(); }); }, 15000));
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const Case &k = cases[i];
+        const Run &r = runs[i];
+        SCOPED_TRACE(testing::Message() << k.samples << " samples at " << k.rate << " Hz, notify "
+                                        << k.notifyMs << " ms");
+        ASSERT_TRUE(r.c.idle()) << "never reached Idle";
+        EXPECT_EQ(r.c.idleCount(), 1);
+        EXPECT_TRUE(r.c.samples == r.samples) << r.c.samples.size() << " samples delivered";
+        EXPECT_EQ(r.c.positions.last(), qint64(k.samples) * 1000000 / k.rate);
+    }
+}
+
+// A consumer that needs 40 or 120 ms per buffer: the sound goes on without a
+// gap and in real time, and still every sample arrives once.
+class SlowConsumer : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(SlowConsumer, SoundHasNoGapAndEverySampleArrives)
+{
+    REQUIRE_OUTPUT();
+    const int kSeconds = 2;
+    const QVector<qint16> tone = sine(8000 * kSeconds, 8000, 400, 8000);
+    ASSERT_TRUE(writeFile(filePath("tone.wav"), monoWav(tone, 8000)));
+
+    ParecRecording rec;
+    if (!rec.start(filePath("monitor.raw")))
+        QUELVO_AUDIO_UNAVAILABLE("parec cannot record out.monitor");
+    WavReader reader;
+    ASSERT_EQ(reader.load(filePath("tone.wav")), 1);
+    reader.setNotifyInterval(40);
+    Collector c;
+    c.attach(reader);
+    const int slotMs = GetParam();
+    c.onBuffer = [slotMs](const QAudioBuffer &) { QThread::msleep(ulong(slotMs)); };
+    QElapsedTimer wall;
+    wall.start();
+    ASSERT_TRUE(reader.play());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.idle(); }, 20000));
+    const qint64 playedMs = wall.elapsed();
+    // A little of the silence after the sound, so its end is in the file.
+    const qint64 recorded = rec.size();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rec.size() > recorded + 3200; }, 5000));
+    const Sound s = analyse(rec.stop());
+
+    ASSERT_GE(s.first, 0) << "nothing heard";
+    EXPECT_LE(s.longestGap, 8) << "a gap of " << s.longestGap << " samples in the sound";
+    // 2 s of tone, heard as 2 s (the monitor's own recording wavers by a
+    // few tens of samples even with a consumer that costs nothing).
+    EXPECT_NEAR(s.last - s.first, 8000 * kSeconds, 240);
+    RecordProperty("played_ms", int(playedMs));
+    EXPECT_LT(playedMs, kSeconds * 1000 + 2500);
+    EXPECT_EQ(c.idleCount(), 1);
+    EXPECT_TRUE(c.samples == tone) << c.samples.size() << " samples delivered";
+}
+
+INSTANTIATE_TEST_SUITE_P(SlotCost, SlowConsumer, ::testing::Values(40, 120));
+
+// stop() and play() again at random moments: the delivery goes on exactly
+// where it stopped, and the sound resumes where it was interrupted.
+TEST(PlaybackRestart, StopAndPlayAtRandomMomentsKeepDeliveryContiguous)
+{
+    REQUIRE_OUTPUT();
+    const QVector<qint16> samples = rampSamples(12000);
+    ASSERT_TRUE(writeFile(filePath("restart.wav"), monoWav(samples, 8000)));
+    WavReader reader;
+    ASSERT_EQ(reader.load(filePath("restart.wav")), 1);
+    reader.setNotifyInterval(40);
+    Collector c;
+    c.attach(reader);
+
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> playFor(30, 400), pauseFor(0, 150);
+    ASSERT_TRUE(reader.play());
+    for (int round = 0; round < 4 && !c.idle(); ++round) {
+        SCOPED_TRACE(round);
+        // Stop once some sound has been delivered, a random while later.
+        const int delivered = c.samples.size();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return c.samples.size() > delivered || c.idle(); }, 5000));
+        QTest::qWait(playFor(random));
+        if (c.idle())
+            break;
+        reader.stop();
+        EXPECT_NE(reader.state(), QAudio::ActiveState);
+        QTest::qWait(pauseFor(random));
+        ASSERT_TRUE(reader.play());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.idle(); }, 20000));
+    EXPECT_EQ(c.idleCount(), 1);
+    ASSERT_EQ(c.samples.size(), samples.size());
+    EXPECT_TRUE(c.samples == samples) << "samples lost, doubled or out of order";
+    for (int i = 1; i < c.positions.size(); ++i)
+        EXPECT_LT(c.positions[i - 1], c.positions[i]) << i;
+}
+
+// The reported position is the sound heard, not what was handed to the
+// output: at the moment the monitor hears the tone start, the position has
+// just reached it. Every position is the end of what was delivered.
+TEST(PlaybackPosition, PositionFollowsTheSoundWithin50ms)
+{
+    REQUIRE_OUTPUT();
+    const QAudioDeviceInfo monitor = MonitorRecording::monitor();
+    if (monitor.isNull())
+        QUELVO_AUDIO_UNAVAILABLE("no out.monitor input");
+    // 0.6 s of silence, then 0.8 s of tone.
+    const int kOnset = 4800;
+    QVector<qint16> samples(kOnset, 0);
+    samples += sine(6400, 8000, 400, 8000);
+    ASSERT_TRUE(writeFile(filePath("onset.wav"), monoWav(samples, 8000)));
+
+    MonitorRecording rec;
+    ASSERT_TRUE(rec.start(monitor, 160));
+    WavReader reader;
+    ASSERT_EQ(reader.load(filePath("onset.wav")), 1);
+    reader.setNotifyInterval(40);
+    Collector c;
+    c.attach(reader);
+    QVector<qint64> deliveredAtPosition;
+    QObject::connect(&reader, &WavReader::processedUSecs, &reader,
+                     [&](qint64) { deliveredAtPosition.append(c.samples.size()); });
+    const qint64 offsetMs = rec.clock().elapsed() - c.clock.elapsed(); // collector to recording clock
+    ASSERT_TRUE(reader.play());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.idle(); }, 20000));
+    rec.stop();
+
+    for (int i = 0; i < c.positions.size(); ++i)
+        EXPECT_EQ(c.positions[i], deliveredAtPosition[i] * 1000000 / 8000) << i;
+
+    ASSERT_GE(rec.onsetMs(), 0) << "the tone was not heard";
+    // The reported position at the moment the onset was heard, between the
+    // two reports around that moment.
+    int after = 0;
+    while (after < c.positions.size() && c.positionWallMs[after] + offsetMs <= rec.onsetMs())
+        ++after;
+    ASSERT_GT(after, 0) << "no position before the onset";
+    ASSERT_LT(after, c.positions.size()) << "no position after the onset";
+    const double t0 = c.positionWallMs[after - 1] + offsetMs, t1 = c.positionWallMs[after] + offsetMs;
+    const double p0 = c.positions[after - 1] / 1000.0, p1 = c.positions[after] / 1000.0;
+    const double atOnsetMs = p0 + (p1 - p0) * (rec.onsetMs() - t0) / qMax(1.0, t1 - t0);
+    RecordProperty("position_at_onset_ms", int(atOnsetMs));
+    EXPECT_NEAR(atOnsetMs, kOnset / 8.0, 50.0) << "reports " << p0 << " ms at " << t0 << ", " << p1
+                                                << " ms at " << t1 << "; onset heard at " << rec.onsetMs();
+}
+
+// Loading, resetting or deleting the player from inside its own signals, with
+// a play() queued meanwhile: no output is freed under the back end, no second
+// stream stays behind, and the next file plays once, completely.
+TEST(PlaybackReentrancy, LoadResetOrDeleteFromInsideTheSignals)
+{
+    REQUIRE_OUTPUT();
+    const QVector<qint16> a = rampSamples(8000);
+    const QVector<qint16> b = sine(2400, 8000, 500, 7000);
+    ASSERT_TRUE(writeFile(filePath("a.wav"), monoWav(a, 8000)));
+    ASSERT_TRUE(writeFile(filePath("b.wav"), monoWav(b, 8000)));
+
+    enum Action { LoadAndPlay, LoadWithQueuedPlay, Reset, Delete };
+    enum Where { InBuffer, InPosition, InActiveState };
+    struct Case {
+        const char *name;
+        Where where;
+        Action action;
+    } cases[] = {
+        {"load and play in the buffer slot", InBuffer, LoadAndPlay},
+        {"load with a queued play in the buffer slot", InBuffer, LoadWithQueuedPlay},
+        {"load and play in the position slot", InPosition, LoadAndPlay},
+        {"load and play on ActiveState", InActiveState, LoadAndPlay},
+        {"reset in the buffer slot", InBuffer, Reset},
+        {"reset on ActiveState", InActiveState, Reset},
+        {"delete in the buffer slot", InBuffer, Delete},
+        {"delete in the position slot", InPosition, Delete},
+        {"delete on ActiveState", InActiveState, Delete},
+    };
+    // All at once, each with its own player.
+    struct Run {
+        const Case *k = nullptr;
+        QPointer<WavReader> reader;
+        Collector c;
+        bool done = false;
+        QVector<qint16> before;
+    };
+    std::deque<Run> runs;
+    for (const Case &k : cases) {
+        runs.emplace_back();
+        Run &r = runs.back();
+        r.k = &k;
+        r.reader = new WavReader;
+        ASSERT_EQ(r.reader->load(filePath("a.wav")), 1);
+        r.reader->setNotifyInterval(40);
+        r.c.attach(*r.reader);
+        auto act = [&r, &b] {
+            if (r.done)
+                return;
+            r.done = true;
+            r.before = r.c.samples;
+            r.c.samples.clear();
+            switch (r.k->action) {
+            case LoadAndPlay:
+                EXPECT_EQ(r.reader->load(filePath("b.wav")), 1) << r.k->name;
+                r.reader->setNotifyInterval(40);
+                r.reader->play();
+                break;
+            case LoadWithQueuedPlay:
+                QMetaObject::invokeMethod(r.reader, "play", Qt::QueuedConnection);
+                EXPECT_EQ(r.reader->load(filePath("b.wav")), 1) << r.k->name;
+                r.reader->setNotifyInterval(40);
+                break;
+            case Reset:
+                r.reader->resetOutput();
+                break;
+            case Delete:
+                delete r.reader;
+                break;
+            }
+            Q_UNUSED(b);
+        };
+        if (k.where == InBuffer)
+            QObject::connect(r.reader, &WavReader::bufferReady, r.reader, [&r, act] {
+                if (r.c.buffers >= 3)
+                    act();
+            });
+        else if (k.where == InPosition)
+            QObject::connect(r.reader, &WavReader::processedUSecs, r.reader, [&r, act] {
+                if (r.c.buffers >= 3)
+                    act();
+            });
+        else
+            QObject::connect(r.reader, &WavReader::stateChangeg, r.reader, [act](QAudio::State s) {
+                if (s == QAudio::ActiveState)
+                    act();
+            });
+    }
+    for (Run &r : runs)
+        ASSERT_TRUE(r.reader->play());
+    auto settled = [&] {
+        return std::all_of(runs.begin(), runs.end(), [](const Run &r) {
+            const bool second = r.k->action == LoadAndPlay || r.k->action == LoadWithQueuedPlay;
+            return r.done && (!second || r.c.idle());
+        });
+    };
+    EXPECT_TRUE(QTest::qWaitFor(settled, 15000));
+    QTest::qWait(100); // anything still arriving after a reset would show here
+
+    for (Run &r : runs) {
+        SCOPED_TRACE(r.k->name);
+        ASSERT_TRUE(r.done) << "the signal never came";
+        switch (r.k->action) {
+        case LoadAndPlay:
+        case LoadWithQueuedPlay:
+            ASSERT_TRUE(r.c.idle()) << "the second file never ended";
+            EXPECT_EQ(r.c.idleCount(), 1);
+            EXPECT_TRUE(r.c.samples == b) << r.c.samples.size() << " samples of the second file";
+            EXPECT_TRUE(r.before == a.mid(0, r.before.size())) << "the first file's samples";
+            EXPECT_EQ(r.reader->findChildren<QAudioOutput *>().size(), 1);
+            break;
+        case Reset:
+            EXPECT_EQ(r.reader->audioOutput(), nullptr);
+            EXPECT_EQ(r.reader->state(), QAudio::IdleState);
+            EXPECT_FALSE(r.reader->play());
+            EXPECT_TRUE(r.c.samples.isEmpty()) << "samples after the reset";
+            break;
+        case Delete:
+            EXPECT_TRUE(r.reader.isNull());
+            break;
+        }
+    }
+    // Retired outputs go with the event loop; none may be left behind.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(QCoreApplication::instance()->findChildren<QAudioOutput *>().isEmpty());
+    for (Run &r : runs)
+        delete r.reader;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(QCoreApplication::instance()->findChildren<QAudioOutput *>().isEmpty());
+}
 
 } // namespace

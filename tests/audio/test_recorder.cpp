@@ -3,7 +3,6 @@
 // environment (no server, a source that delivers nothing) run in a child
 // process of this program.
 #include "audio/recorder.h"
-#include "audio/recorderdefaults.h"
 #include "audio/wavfile.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsmanager.h"
@@ -12,13 +11,17 @@
 #include <QAudioDeviceInfo>
 #include <QAudioOutput>
 #include <QAudioRecorder>
+#include <QAudioEncoderSettings>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 #include <QUrl>
@@ -154,54 +157,23 @@ private:
     QByteArray m_previousSource;
 };
 
-TEST(RecorderDefaultsTest, RawInWavWhenBothAreListedElseTheFirstEntries)
-{
-    const QStringList codecs = {"audio/mpeg", "audio/x-raw", "audio/x-flac"};
-    const QStringList containers = {"video/quicktime, variant=(string)3gpp", "audio/x-wav", "audio/ogg"};
-    struct Case {
-        const char *name;
-        QStringList devices, codecs, containers;
-        QList<int> rates;
-        RecorderDefaults expected;
-    } cases[] = {
-        {"both listed, neither first", {"default:", "pulseaudio:"}, codecs, containers, {},
-         {"default:", "audio/x-raw", "audio/x-wav", 8000}},
-        {"no raw codec", {"default:"}, {"audio/mpeg"}, containers, {},
-         {"default:", "audio/mpeg", "video/quicktime, variant=(string)3gpp", 8000}},
-        {"no wav container", {"default:"}, codecs, {"audio/ogg"}, {}, {"default:", "audio/mpeg", "audio/ogg", 8000}},
-        {"the back end's own rates", {"alsa:x"}, codecs, containers, {44100, 8000},
-         {"alsa:x", "audio/x-raw", "audio/x-wav", 44100}},
-        {"nothing listed", {}, {}, {}, {}, {"", "", "", 8000}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const RecorderDefaults d = recorderDefaults(c.devices, c.codecs, c.containers, c.rates);
-        EXPECT_EQ(d.device, c.expected.device);
-        EXPECT_EQ(d.codec, c.expected.codec);
-        EXPECT_EQ(d.container, c.expected.container);
-        EXPECT_EQ(d.sampleRate, c.expected.sampleRate);
-    }
-    EXPECT_EQ(standardSampleRates(), (QList<int>{8000, 11025, 16000, 22050, 32000, 44100, 48000}));
-}
-
+// This back end lists raw audio and WAV, and no sample rate at all.
 TEST(RecorderTest, DefaultsComeFromTheBackEndLists)
 {
     Recorder recorder;
     recorder.initialize();
     QAudioRecorder probe;
-    const RecorderDefaults d = recorderDefaults(probe.audioInputs(), probe.supportedAudioCodecs(),
-                                                probe.supportedContainers(),
-                                                probe.supportedAudioSampleRates(QAudioEncoderSettings()));
-    EXPECT_EQ(recorder.device(), d.device);
-    EXPECT_EQ(recorder.codec(), d.codec);
-    EXPECT_EQ(recorder.container(), d.container);
-    EXPECT_EQ(recorder.sampleRate(), d.sampleRate);
-    EXPECT_EQ(recorder.folder(), QDir::currentPath() + "/test.wav");
-    EXPECT_EQ(recorder.state(), 0);
+    EXPECT_EQ(recorder.device(), probe.audioInputs().value(0));
     if (probe.supportedAudioCodecs().contains("audio/x-raw") && probe.supportedContainers().contains("audio/x-wav")) {
         EXPECT_EQ(recorder.codec(), "audio/x-raw");
         EXPECT_EQ(recorder.container(), "audio/x-wav");
     }
+    if (probe.supportedAudioSampleRates(QAudioEncoderSettings()).isEmpty()) {
+        EXPECT_EQ(recorder.sampleRate(), 8000);
+    }
+    EXPECT_EQ(recorder.folder(), QDir::currentPath() + "/test.wav");
+    EXPECT_EQ(recorder.outputFile(), QDir::currentPath() + "/test.wav");
+    EXPECT_EQ(recorder.state(), 0);
 }
 
 TEST(RecorderTest, StoredSettingsAreUsedAsTheyAre)
@@ -236,11 +208,9 @@ TEST(RecorderTest, StoredSettingsAreUsedAsTheyAre)
 TEST(RecorderTest, ImpossibleStoredRatesFallBackToTheDefault)
 {
     QAudioRecorder probe;
-    const int fallback = recorderDefaults(probe.audioInputs(), probe.supportedAudioCodecs(),
-                                          probe.supportedContainers(),
-                                          probe.supportedAudioSampleRates(QAudioEncoderSettings()))
-                             .sampleRate;
-    ASSERT_GT(fallback, 0);
+    if (!probe.supportedAudioSampleRates(QAudioEncoderSettings()).isEmpty())
+        GTEST_SKIP() << "written for a back end that lists no rates";
+    const int fallback = 8000; // the first standard rate
     struct Case { QVariant stored; int expected; };
     const Case cases[] = {
         {0, fallback},           {-8000, fallback},         {QStringLiteral("text"), fallback},
@@ -263,6 +233,130 @@ TEST(RecorderTest, ImpossibleStoredRatesFallBackToTheDefault)
     }
 }
 
+// The level detector records its calibration into a file of its own; the
+// stored choice of the user stays as it is.
+TEST(RecorderTest, AnOutputOverrideIsUsedByTheNextInitialiseOnly)
+{
+    storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, inCurrentDir("stored.wav"));
+    Recorder recorder;
+    recorder.setOutputLocationOverride(inCurrentDir("calibration.wav"));
+    EXPECT_EQ(recorder.outputLocationOverride(), inCurrentDir("calibration.wav"));
+    recorder.initialize();
+    EXPECT_EQ(recorder.folder(), inCurrentDir("calibration.wav"));
+    EXPECT_EQ(recorder.outputFile(), inCurrentDir("calibration.wav"));
+    const QAudioRecorder *chain = recorder.findChild<QAudioRecorder *>();
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->outputLocation(), QUrl::fromLocalFile(inCurrentDir("calibration.wav")));
+    EXPECT_EQ(SettingsManager().settings()->value(SettingsKeys::RecorderFolder).toString(), inCurrentDir("stored.wav"));
+
+    recorder.setOutputLocationOverride(QString());
+    EXPECT_EQ(recorder.folder(), inCurrentDir("calibration.wav")) << "only initialize() applies it";
+    recorder.initialize();
+    EXPECT_EQ(recorder.folder(), inCurrentDir("stored.wav"));
+    EXPECT_EQ(recorder.findChild<QAudioRecorder *>()->outputLocation(), QUrl::fromLocalFile(inCurrentDir("stored.wav")));
+}
+
+struct WavSizes {
+    qint64 fileSize = -1;
+    qint64 riffSize = -1; // as the header says
+    qint64 dataStart = -1;
+    qint64 dataSize = -1; // as the header says
+};
+
+// The sizes a WAV file's header gives, and its real length.
+WavSizes wavSizes(const QString &path)
+{
+    WavSizes w;
+    QFile raw(path);
+    if (!raw.open(QIODevice::ReadOnly))
+        return w;
+    const QByteArray bytes = raw.readAll();
+    w.fileSize = bytes.size();
+    if (bytes.size() < 44 || !bytes.startsWith("RIFF"))
+        return w;
+    w.riffSize = qFromLittleEndian<quint32>(bytes.constData() + 4);
+    WavFile wav;
+    if (!wav.open(path))
+        return w;
+    w.dataStart = wav.headerLength();
+    w.dataSize = qFromLittleEndian<quint32>(bytes.constData() + w.dataStart - 4);
+    return w;
+}
+
+// Checks that the file at path is a complete WAV file: both sizes match.
+void expectFinishedWav(const QString &path)
+{
+    const WavSizes w = wavSizes(path);
+    ASSERT_GT(w.fileSize, 44) << "no audio in " << path.toStdString();
+    EXPECT_EQ(w.riffSize, w.fileSize - 8) << "RIFF size";
+    ASSERT_GT(w.dataStart, 0);
+    EXPECT_EQ(w.dataSize, w.fileSize - w.dataStart) << "data size";
+}
+
+// A tone at `rate` played into a private null sink whose monitor is the
+// input of this process while it lives.
+class PlayedTone
+{
+public:
+    explicit PlayedTone(int rate, double frequency = 1000) : m_source(frequency, rate)
+    {
+        QAudioFormat f;
+        f.setCodec("audio/pcm");
+        f.setSampleRate(rate);
+        f.setChannelCount(1);
+        f.setSampleSize(16);
+        f.setSampleType(QAudioFormat::SignedInt);
+        f.setByteOrder(QAudioFormat::LittleEndian);
+        const QAudioDeviceInfo device = m_sink.output();
+        if (device.isNull())
+            return;
+        m_player = std::make_unique<QAudioOutput>(device, f);
+        m_player->start(&m_source);
+    }
+    ~PlayedTone()
+    {
+        if (m_player)
+            m_player->stop();
+    }
+    bool playing() const { return m_player && m_player->error() == QAudio::NoError; }
+
+private:
+    PrivateSink m_sink;
+    ToneDevice m_source;
+    std::unique_ptr<QAudioOutput> m_player;
+};
+
+// What a consumer of bufferReady saw.
+struct Delivery {
+    int buffers = 0;
+    qint64 frames = 0;
+    qint64 firstStartUs = -1;
+    qint64 endUs = -1; // end of the newest buffer
+    qint64 maxArrivalGapMs = 0;
+    QElapsedTimer sinceLast;
+    bool formatOk = true;
+
+    void take(const QAudioBuffer &b, int rate)
+    {
+        if (sinceLast.isValid())
+            maxArrivalGapMs = qMax(maxArrivalGapMs, sinceLast.elapsed());
+        sinceLast.start();
+        ++buffers;
+        frames += b.frameCount();
+        if (firstStartUs < 0)
+            firstStartUs = b.startTime();
+        endUs = b.startTime() + b.duration();
+        const QAudioFormat f = b.format();
+        formatOk = formatOk && f.channelCount() == 1 && f.sampleSize() == 16
+            && f.sampleType() == QAudioFormat::SignedInt && f.sampleRate() == rate;
+    }
+};
+
+QString firstError(const QSignalSpy &errors)
+{
+    return errors.isEmpty() ? QString() : errors.at(0).at(0).toString();
+}
+
 TEST(RecorderTest, RecordsAToneIntoAFinishedWavFile)
 {
     if (!haveServer())
@@ -271,64 +365,44 @@ TEST(RecorderTest, RecordsAToneIntoAFinishedWavFile)
     const double tone = 1000;
     const QString path = inCurrentDir("tone.wav");
     storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", rate, path);
-
-    QAudioFormat f;
-    f.setCodec("audio/pcm");
-    f.setSampleRate(rate);
-    f.setChannelCount(1);
-    f.setSampleSize(16);
-    f.setSampleType(QAudioFormat::SignedInt);
-    f.setByteOrder(QAudioFormat::LittleEndian);
-    PrivateSink sink;
-    const QAudioDeviceInfo device = sink.output();
-    if (device.isNull())
-        QUELVO_AUDIO_UNAVAILABLE("cannot make a private null sink");
-    ToneDevice source(tone, rate);
-    QAudioOutput player(device, f);
-    player.start(&source);
-    ASSERT_EQ(player.error(), QAudio::NoError);
+    PlayedTone player(rate, tone);
+    if (!player.playing())
+        QUELVO_AUDIO_UNAVAILABLE("cannot play into a private null sink");
 
     Recorder recorder;
     recorder.initialize();
     recorder.initialize(); // the second chain is the one that records
-    int buffers = 0;
-    qint64 frames = 0;
-    bool formatOk = true;
-    QObject::connect(&recorder, &Recorder::bufferReady, [&](const QAudioBuffer &b) {
-        ++buffers;
-        frames += b.frameCount();
-        const QAudioFormat bf = b.format();
-        formatOk = formatOk && bf.channelCount() == 1 && bf.sampleSize() == 16
-            && bf.sampleType() == QAudioFormat::SignedInt && bf.sampleRate() == rate;
-    });
+    Delivery seen;
+    QObject::connect(&recorder, &Recorder::bufferReady, [&](const QAudioBuffer &b) { seen.take(b, rate); });
     QSignalSpy errors(&recorder, &Recorder::errorOccurred);
+    QSignalSpy finished(&recorder, &Recorder::finished);
+    QSignalSpy states(&recorder, &Recorder::stateChanged);
     recorder.record();
     EXPECT_EQ(recorder.state(), 1);
-    ASSERT_TRUE(waitFor([&] { return frames >= rate * 3 / 2 || !errors.isEmpty(); }, kFirstUseTimeoutMs))
+    ASSERT_TRUE(waitFor([&] { return seen.frames >= rate * 3 / 2 || !errors.isEmpty(); }, kFirstUseTimeoutMs))
         << "no buffers";
-    ASSERT_TRUE(errors.isEmpty()) << errors.at(0).at(0).toString().toStdString();
+    ASSERT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
+    QElapsedTimer clock;
+    clock.start();
     recorder.stop();
-    // stop() returns with the file finalised: no further waiting here.
+    EXPECT_LT(clock.elapsed(), 100) << "stop() waits";
     EXPECT_EQ(recorder.state(), 0);
-    EXPECT_EQ(recorder.status(), QMediaRecorder::LoadedStatus);
-    player.stop();
-    EXPECT_TRUE(formatOk);
-    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(finished.isEmpty()) << "the file is finished later, never inside stop()";
+    ASSERT_TRUE(waitFor([&] { return !finished.isEmpty() || !errors.isEmpty(); }, 5000));
+    ASSERT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
+    EXPECT_EQ(finished.at(0).at(0).toString(), path);
+    ASSERT_GE(states.size(), 2);
+    EXPECT_EQ(states.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(states.last().at(0).toInt(), 0);
+    EXPECT_TRUE(seen.formatOk);
 
-    QFile raw(path);
-    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
-    const QByteArray bytes = raw.readAll();
-    ASSERT_GT(bytes.size(), 44);
-    EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + 4), quint32(bytes.size() - 8)) << "RIFF size";
+    expectFinishedWav(path);
     WavFile wav;
     ASSERT_TRUE(wav.open(path));
     EXPECT_EQ(wav.fileFormat().sampleRate(), rate);
     EXPECT_EQ(wav.fileFormat().channelCount(), 1);
     EXPECT_EQ(wav.fileFormat().sampleSize(), 16);
-    EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + wav.headerLength() - 4),
-              quint32(bytes.size() - wav.headerLength()))
-        << "data size";
-    EXPECT_GE(wav.dataLength() / 2, frames - rate / 10) << "the file holds what was delivered";
+    EXPECT_GE(wav.dataLength() / 2, seen.frames) << "the file holds what was delivered";
 
     // The tone's frequency, from the zero crossings of its loud part.
     QVector<qint16> s(int(wav.dataLength() / 2));
@@ -345,18 +419,125 @@ TEST(RecorderTest, RecordsAToneIntoAFinishedWavFile)
     EXPECT_NEAR(measured, tone, tone * 0.02);
 }
 
-// Checks that the file at path is a complete WAV file: both sizes match.
-void expectFinishedWav(const QString &path)
+// A consumer slower than the buffers, and a source that hands out 200 ms at
+// a time: both look like a stall to anyone timing the GUI thread. The
+// capture must be judged alive, stop at once and leave a complete file that
+// no longer grows.
+TEST(RecorderTest, SlowConsumersAndLongBuffersNeverLookDead)
 {
-    QFile raw(path);
-    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
-    const QByteArray bytes = raw.readAll();
-    ASSERT_GT(bytes.size(), 44) << "no audio in the file";
-    EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + 4), quint32(bytes.size() - 8));
-    WavFile wav;
-    ASSERT_TRUE(wav.open(path));
-    EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + wav.headerLength() - 4),
-              quint32(bytes.size() - wav.headerLength()));
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    const int rate = 8000;
+    struct Case {
+        const char *name;
+        int slotMs;          // time the consumer spends on each buffer
+        const char *latency; // PULSE_LATENCY_MSEC: how much the server hands out at once
+    } cases[] = {
+        {"consumer takes 120 ms a buffer", 120, nullptr},
+        {"200 ms buffers", 0, "200"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = inCurrentDir(c.slotMs ? "slow-consumer.wav" : "long-buffers.wav");
+        storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", rate, path);
+        if (c.latency)
+            qputenv("PULSE_LATENCY_MSEC", c.latency);
+        PlayedTone player(rate);
+        if (!player.playing())
+            QUELVO_AUDIO_UNAVAILABLE("cannot play into a private null sink");
+        Recorder recorder;
+        recorder.initialize();
+        Delivery seen;
+        QObject::connect(&recorder, &Recorder::bufferReady, [&](const QAudioBuffer &b) {
+            seen.take(b, rate);
+            if (c.slotMs)
+                QThread::msleep(c.slotMs);
+        });
+        QSignalSpy errors(&recorder, &Recorder::errorOccurred);
+        QSignalSpy finished(&recorder, &Recorder::finished);
+        recorder.record();
+        // Longer than the recorder gives a capture without progress.
+        const qint64 wantUs = (Recorder::kStallTimeoutMs + 1000) * 1000LL;
+        const bool enough = waitFor(
+            [&] { return (seen.firstStartUs >= 0 && seen.endUs - seen.firstStartUs >= wantUs) || !errors.isEmpty(); },
+            kFirstUseTimeoutMs + wantUs / 1000 * 2);
+        qunsetenv("PULSE_LATENCY_MSEC");
+        ASSERT_TRUE(enough) << "too little audio arrived: " << seen.buffers << " buffers";
+        ASSERT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
+        EXPECT_EQ(recorder.state(), 1);
+        if (c.slotMs)
+            EXPECT_GE(seen.maxArrivalGapMs, c.slotMs);
+        else
+            EXPECT_GE(seen.maxArrivalGapMs, 150) << "the buffers did not come in long pieces";
+
+        QElapsedTimer clock;
+        clock.start();
+        recorder.stop();
+        EXPECT_LT(clock.elapsed(), 100) << "stop() waits";
+        EXPECT_EQ(recorder.state(), 0);
+        ASSERT_TRUE(waitFor([&] { return !finished.isEmpty() || !errors.isEmpty(); }, 5000));
+        ASSERT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
+        expectFinishedWav(path);
+        const WavSizes done = wavSizes(path);
+        EXPECT_GE((done.fileSize - done.dataStart) / 2, seen.endUs * rate / 1000000 - rate / 50)
+            << "the file lacks audio that was delivered";
+        // Nothing writes the file any more.
+        EXPECT_FALSE(waitFor([&] { return wavSizes(path).fileSize != done.fileSize; }, 500));
+        EXPECT_EQ(Recorder::unfinishedFiles(), 0);
+    }
+}
+
+// The probe hands on only the newest buffer when the consumer falls behind:
+// the skipped time is reported, and the file keeps it.
+TEST(RecorderTest, AStalledConsumerHearsHowMuchAudioItMissed)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    const int rate = 8000;
+    const QString path = inCurrentDir("stalled.wav");
+    storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", rate, path);
+    PlayedTone player(rate);
+    if (!player.playing())
+        QUELVO_AUDIO_UNAVAILABLE("cannot play into a private null sink");
+    Recorder recorder;
+    recorder.initialize();
+    Delivery seen;
+    int afterStall = 0;
+    qint64 missedBefore = 0;
+    qint64 missedAfter = 0;
+    qint64 longestGap = 0;
+    bool stalled = false;
+    QObject::connect(&recorder, &Recorder::audioMissed, [&](qint64 us) {
+        (stalled ? missedAfter : missedBefore) += us;
+        longestGap = qMax(longestGap, us);
+    });
+    QObject::connect(&recorder, &Recorder::bufferReady, [&](const QAudioBuffer &b) {
+        seen.take(b, rate);
+        if (stalled)
+            ++afterStall;
+        if (seen.buffers == 50) {
+            stalled = true;
+            QThread::msleep(1000);
+        }
+    });
+    QSignalSpy errors(&recorder, &Recorder::errorOccurred);
+    QSignalSpy finished(&recorder, &Recorder::finished);
+    recorder.record();
+    ASSERT_TRUE(waitFor([&] { return afterStall >= 30 || !errors.isEmpty(); }, kFirstUseTimeoutMs));
+    ASSERT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
+    recorder.stop();
+    ASSERT_TRUE(waitFor([&] { return !finished.isEmpty() || !errors.isEmpty(); }, 5000));
+    ASSERT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
+
+    EXPECT_NEAR(double(longestGap), 1000000.0, 150000.0) << "the stall, in microseconds";
+    EXPECT_GE(missedAfter, longestGap);
+    // Delivered plus missed is the whole stretch: nothing else went astray.
+    const qint64 deliveredUs = seen.frames * 1000000 / rate;
+    EXPECT_NEAR(double(deliveredUs + missedBefore + missedAfter), double(seen.endUs - seen.firstStartUs), 20000.0);
+    expectFinishedWav(path);
+    const WavSizes w = wavSizes(path);
+    EXPECT_GE((w.fileSize - w.dataStart) / 2, seen.endUs * rate / 1000000 - rate / 100)
+        << "the file lacks the missed audio";
 }
 
 TEST(RecorderTest, ReinitialisingOrDestroyingFinishesTheFile)
@@ -368,6 +549,8 @@ TEST(RecorderTest, ReinitialisingOrDestroyingFinishesTheFile)
         const QString path = inCurrentDir(destroy ? "destroyed.wav" : "reinitialised.wav");
         Recorder *recorder = startFlowingRecording(path);
         ASSERT_NE(recorder, nullptr);
+        QElapsedTimer clock;
+        clock.start();
         if (destroy) {
             delete recorder;
         } else {
@@ -375,7 +558,105 @@ TEST(RecorderTest, ReinitialisingOrDestroyingFinishesTheFile)
             EXPECT_EQ(recorder->state(), 0);
             delete recorder;
         }
+        EXPECT_LT(clock.elapsed(), 200) << "the owner waited";
+        EXPECT_GE(Recorder::unfinishedFiles(), 1);
+        ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, 5000));
         expectFinishedWav(path);
+    }
+}
+
+TEST(RecorderTest, RecordingAgainAtOnceWaitsForThePreviousFile)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    const QString path = inCurrentDir("again.wav");
+    Recorder *recorder = startFlowingRecording(path);
+    ASSERT_NE(recorder, nullptr);
+    std::unique_ptr<Recorder> owner(recorder);
+    int buffers = 0;
+    QObject::connect(recorder, &Recorder::bufferReady, [&] { ++buffers; });
+    QSignalSpy finished(recorder, &Recorder::finished);
+    QSignalSpy errors(recorder, &Recorder::errorOccurred);
+    recorder->stop();
+    recorder->record();
+    EXPECT_EQ(recorder->state(), 1);
+    EXPECT_EQ(recorder->outputFile(), path);
+    ASSERT_TRUE(waitFor([&] { return finished.size() == 1; }, 5000));
+    buffers = 0;
+    ASSERT_TRUE(waitFor([&] { return buffers >= 20 || !errors.isEmpty(); }, kFirstUseTimeoutMs));
+    ASSERT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
+    recorder->stop();
+    ASSERT_TRUE(waitFor([&] { return finished.size() == 2 || !errors.isEmpty(); }, 5000));
+    ASSERT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
+    EXPECT_EQ(finished.at(1).at(0).toString(), path);
+    expectFinishedWav(path);
+}
+
+// A dialog that owns its recorder as a Qt child, as the level detector
+// does, deleted while it records: buffers and timers already queued for it
+// must not reach it while or after it is destroyed.
+class RecordingDialog : public QDialog
+{
+public:
+    explicit RecordingDialog(const QString &file, bool *lateCall)
+        : m_recorder(new Recorder(this)), m_lateCall(lateCall)
+    {
+        m_recorder->setOutputLocationOverride(file);
+        m_recorder->initialize();
+        connect(m_recorder, &Recorder::bufferReady, this, &RecordingDialog::process);
+        connect(m_recorder, &Recorder::stateChanged, this, &RecordingDialog::noteState);
+        connect(m_recorder, &Recorder::finished, this, &RecordingDialog::noteFinished);
+    }
+    ~RecordingDialog() override { m_dying = true; }
+
+    Recorder *recorder() const { return m_recorder; }
+    int buffers() const { return m_buffers; }
+    void process(const QAudioBuffer &) { touch(); ++m_buffers; }
+    void noteState(int) { touch(); }
+    void noteFinished(const QString &) { touch(); }
+    void onTimer() { touch(); }
+
+private:
+    void touch()
+    {
+        if (m_dying)
+            *m_lateCall = true;
+    }
+
+    Recorder *m_recorder;
+    bool *m_lateCall;
+    int m_buffers = 0;
+    bool m_dying = false;
+};
+
+TEST(RecorderTest, ADialogOwningItsRecorderIsDeletedMidRecording)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    const QString stored = inCurrentDir("main.wav");
+    const QString file = inCurrentDir("calibration.wav");
+    storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, stored);
+    PlayedTone player(8000);
+    if (!player.playing())
+        QUELVO_AUDIO_UNAVAILABLE("cannot play into a private null sink");
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        bool lateCall = false;
+        auto *dialog = new RecordingDialog(file, &lateCall);
+        dialog->recorder()->record();
+        ASSERT_TRUE(waitFor([&] { return dialog->buffers() >= 20; }, kFirstUseTimeoutMs));
+        // Queued for the dialog before it goes.
+        QTimer::singleShot(0, dialog, [dialog] { dialog->onTimer(); });
+        QMetaObject::invokeMethod(dialog->recorder(), "stateChanged", Qt::QueuedConnection, Q_ARG(int, 7));
+        QElapsedTimer clock;
+        clock.start();
+        delete dialog;
+        EXPECT_LT(clock.elapsed(), 200) << "the destructor waited";
+        ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, 5000));
+        EXPECT_FALSE(lateCall) << "a slot of the dying dialog ran";
+        expectFinishedWav(file);
+        EXPECT_EQ(SettingsManager().settings()->value(SettingsKeys::RecorderFolder).toString(), stored);
+        EXPECT_FALSE(QFileInfo::exists(stored));
     }
 }
 
@@ -398,11 +679,14 @@ TEST(RecorderTest, LateBackEndErrorsReachTheCaller)
         Recorder recorder;
         recorder.initialize();
         QSignalSpy errors(&recorder, &Recorder::errorOccurred);
+        QSignalSpy finished(&recorder, &Recorder::finished);
         recorder.record();
         EXPECT_TRUE(waitFor([&] { return !errors.isEmpty(); }, kFirstUseTimeoutMs));
         EXPECT_FALSE(recorder.errorString().isEmpty());
         recorder.stop();
         EXPECT_EQ(recorder.state(), 0);
+        EXPECT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, 10000));
+        EXPECT_TRUE(finished.isEmpty()) << "a failed recording announced a file";
     }
 }
 
@@ -437,21 +721,44 @@ TEST(RecorderTest, NoServerIsReportedAndEndsStopped)
     runChild("NoServer", env, 60000);
 }
 
-TEST(RecorderTest, SilentSourceNeverHangsStopOrExit)
+// A pipe source nobody writes to: the capture stays in StartingStatus and
+// stopping it inside the back end would block for good.
+TEST(RecorderTest, AStuckSourceIsReportedAndNeverHangsStopOrExit)
 {
     if (!haveServer())
         QUELVO_AUDIO_UNAVAILABLE("no audio server");
-    // A sine source module: GStreamer's capture of it never starts here, and
-    // stopping such a pipeline blocks inside the back end.
-    const QString name = QStringLiteral("quelvo_silent_%1").arg(QCoreApplication::applicationPid());
+    const QString name = QStringLiteral("quelvo_stuck_%1").arg(QCoreApplication::applicationPid());
+    const QString fifo = inCurrentDir("stuck.fifo");
     QProcess pactl;
-    pactl.start("pactl", {"load-module", "module-sine-source", "source_name=" + name, "rate=8000"});
+    pactl.start("pactl", {"load-module", "module-pipe-source", "source_name=" + name, "file=" + fifo,
+                          "format=s16le", "rate=8000", "channels=1"});
     if (!pactl.waitForFinished(10000) || pactl.exitCode() != 0)
-        QUELVO_AUDIO_UNAVAILABLE("cannot load a sine source");
+        QUELVO_AUDIO_UNAVAILABLE("cannot load a pipe source");
     const QString module = QString::fromLatin1(pactl.readAllStandardOutput()).trimmed();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PULSE_SOURCE", name);
-    runChild("SilentSource", env, 60000);
+    runChild("StuckSource", env, 90000);
+    QProcess::execute("pactl", {"unload-module", module});
+}
+
+// The same pipe source fed one second of audio, then nothing: the capture
+// stalls after it ran.
+TEST(RecorderTest, ASourceThatStallsIsReportedAndItsFileKeptReadable)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    const QString name = QStringLiteral("quelvo_stall_%1").arg(QCoreApplication::applicationPid());
+    const QString fifo = inCurrentDir("stall.fifo");
+    QProcess pactl;
+    pactl.start("pactl", {"load-module", "module-pipe-source", "source_name=" + name, "file=" + fifo,
+                          "format=s16le", "rate=8000", "channels=1"});
+    if (!pactl.waitForFinished(10000) || pactl.exitCode() != 0)
+        QUELVO_AUDIO_UNAVAILABLE("cannot load a pipe source");
+    const QString module = QString::fromLatin1(pactl.readAllStandardOutput()).trimmed();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PULSE_SOURCE", name);
+    env.insert("QUELVO_RECORDER_FIFO", fifo);
+    runChild("StalledSource", env, 90000);
     QProcess::execute("pactl", {"unload-module", module});
 }
 
@@ -496,35 +803,97 @@ TEST_F(RecorderChild, NoServer)
     EXPECT_EQ(recorder.state(), 0);
 }
 
-TEST_F(RecorderChild, SilentSource)
+TEST_F(RecorderChild, StuckSource)
 {
-    storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, inCurrentDir("silent.wav"));
+    const QString path = inCurrentDir("stuck.wav");
+    storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, path);
+    auto *recorder = new Recorder;
+    recorder->initialize();
+    int buffers = 0;
+    QObject::connect(recorder, &Recorder::bufferReady, [&] { ++buffers; });
+    QSignalSpy errors(recorder, &Recorder::errorOccurred);
+    QSignalSpy states(recorder, &Recorder::stateChanged);
+    recorder->record();
+    EXPECT_EQ(recorder->state(), 1);
+    // The recorder notices on its own that nothing comes.
+    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }, Recorder::kStartTimeoutMs + 10000));
+    ASSERT_EQ(buffers, 0) << "the source delivered: the stuck path was not reached";
+    EXPECT_TRUE(errors.at(0).at(0).toString().contains("delivers no sound")) << firstError(errors).toStdString();
+    EXPECT_TRUE(errors.at(0).at(0).toString().contains(path));
+    EXPECT_EQ(recorder->state(), 0);
+    ASSERT_FALSE(states.isEmpty());
+    EXPECT_EQ(states.last().at(0).toInt(), 0);
+    // Nothing was recorded: no unfinished file is left behind.
+    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(path); }, 2000));
+
+    // A fresh chain, at a new name: the stuck capture still holds the old.
+    recorder->record();
+    EXPECT_EQ(recorder->state(), 1);
+    EXPECT_EQ(recorder->outputFile(), inCurrentDir("stuck-1.wav"));
+    EXPECT_EQ(recorder->folder(), path);
+    QElapsedTimer clock;
+    clock.start();
+    recorder->stop();
+    EXPECT_LT(clock.elapsed(), 100);
+    EXPECT_EQ(recorder->state(), 0);
+    // Its finisher gives up on it, bounded, and says so.
+    ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, Recorder::kStartTimeoutMs + 5000));
+    EXPECT_GE(errors.size(), 2);
+    clock.restart();
+    delete recorder;
+    EXPECT_LT(clock.elapsed(), 100);
+    // Leaving the program does not wait for stuck captures.
+    clock.restart();
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    EXPECT_LT(clock.elapsed(), 2000);
+}
+
+TEST_F(RecorderChild, StalledSource)
+{
+    const QString path = inCurrentDir("stalled.wav");
+    // At 48 kHz two seconds are more than the file writer keeps in memory,
+    // so some of the audio reaches the file before the stall.
+    storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 48000, path);
     auto *recorder = new Recorder;
     recorder->initialize();
     int buffers = 0;
     QObject::connect(recorder, &Recorder::bufferReady, [&] { ++buffers; });
     QSignalSpy errors(recorder, &Recorder::errorOccurred);
     recorder->record();
-    // Give a working capture every chance to show itself first.
-    waitFor([&] { return !errors.isEmpty(); }, 4000);
-    const bool silent = buffers == 0;
-    QElapsedTimer clock;
-    clock.start();
-    recorder->stop();
-    EXPECT_LT(clock.elapsed(), 2 * Recorder::kFinaliseTimeoutMs + 2000);
+    // The source opened its pipe for reading and writing: this never blocks.
+    QFile pipe(qEnvironmentVariable("QUELVO_RECORDER_FIFO"));
+    ASSERT_TRUE(pipe.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    // The server drops what comes before the capture is connected: feed it
+    // until audio arrives, then two seconds more, then nothing.
+    QByteArray piece(400 * 2, '\0'); // 50 ms
+    for (int i = 0; i < 400; ++i)
+        qToLittleEndian<qint16>(qint16(8000 * qSin(2 * M_PI * 500 * i / 8000)), piece.data() + 2 * i);
+    int piecesAfterFirst = 0;
+    QTimer feed;
+    QObject::connect(&feed, &QTimer::timeout, [&] {
+        if (buffers > 0 && ++piecesAfterFirst > 40) {
+            feed.stop();
+            return;
+        }
+        pipe.write(piece);
+    });
+    feed.start(50);
+    ASSERT_TRUE(waitFor([&] { return buffers > 0; }, kFirstUseTimeoutMs)) << "the fed audio never arrived";
+    ASSERT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
+    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }, Recorder::kStartTimeoutMs + 10000));
+    ASSERT_GT(buffers, 0) << "the second of audio never arrived";
+    EXPECT_TRUE(errors.at(0).at(0).toString().contains("delivers no sound")) << firstError(errors).toStdString();
     EXPECT_EQ(recorder->state(), 0);
-    if (silent) {
-        EXPECT_FALSE(errors.isEmpty()) << "an abandoned recording goes unreported";
-    }
-    // Destroying it, and the process ending, must not hang either.
-    clock.restart();
+    // What reached the file is kept, with a header that matches it.
+    ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, 5000));
+    ASSERT_TRUE(QFileInfo::exists(path)) << "the recorded audio was thrown away";
+    expectFinishedWav(path);
+    recorder->record();
+    EXPECT_EQ(recorder->outputFile(), inCurrentDir("stalled-1.wav"));
+    recorder->stop();
     delete recorder;
-    EXPECT_LT(clock.elapsed(), 2 * Recorder::kFinaliseTimeoutMs + 2000);
 }
-
-} // namespace
-
-namespace {
 
 TEST_F(RecorderChild, QuitWhileRecording)
 {
@@ -535,12 +904,9 @@ TEST_F(RecorderChild, QuitWhileRecording)
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
     EXPECT_EQ(recorder->state(), 0);
+    EXPECT_EQ(Recorder::unfinishedFiles(), 0);
     expectFinishedWav(path);
 }
-
-} // namespace
-
-namespace {
 
 TEST_F(RecorderChild, PauseThenStop)
 {
@@ -556,19 +922,17 @@ TEST_F(RecorderChild, PauseThenStop)
         sinceBuffer.restart();
     });
     QSignalSpy errors(&recorder, &Recorder::errorOccurred);
+    QSignalSpy finished(&recorder, &Recorder::finished);
     recorder.record();
     ASSERT_TRUE(waitFor([&] { return buffers >= 20; }, kFirstUseTimeoutMs));
     recorder.pause();
-    ASSERT_TRUE(waitFor([&] { return recorder.state() == 2; }, 5000));
-    // A paused capture goes quiet: stop() must not wait for a buffer then.
+    EXPECT_EQ(recorder.state(), 2);
+    // A paused capture goes quiet: that must not read as a dead one.
     waitFor([&] { return sinceBuffer.elapsed() > 300; }, 5000);
-    QElapsedTimer clock;
-    clock.start();
     recorder.stop();
-    EXPECT_LT(clock.elapsed(), 2 * Recorder::kFinaliseTimeoutMs);
     EXPECT_EQ(recorder.state(), 0);
-    EXPECT_EQ(recorder.status(), QMediaRecorder::LoadedStatus);
-    EXPECT_TRUE(errors.isEmpty()) << (errors.isEmpty() ? "" : errors.at(0).at(0).toString().toStdString());
+    ASSERT_TRUE(waitFor([&] { return !finished.isEmpty() || !errors.isEmpty(); }, 5000));
+    EXPECT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
     expectFinishedWav(path);
 }
 

@@ -11,6 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QVector<qint16> kSamples = {0, 1000, -1000, 32767, -32768, 5, -5, 2};
@@ -46,6 +53,33 @@ QVector<Fixture> fixtures()
               true, 46, 16, 1});
     f.append({"LIST before data", WavBuilder().riff().fmt().chunk("LIST", list).chunk("data", kData).bytes(),
               true, 44 + 8 + list.size(), 16, 1});
+    // What recorders and editors put before "fmt ": the reserved JUNK of
+    // many recorders, the broadcast-WAV bext of field recorders, PEAK, LIST.
+    const QByteArray junk(28, '\0');
+    const QByteArray bext(602, 'b');
+    const QByteArray peak = WavBuilder().u32(1).u32(0x5f3759df).u32(0x3f000000).u32(1234).bytes();
+    f.append({"JUNK before fmt", WavBuilder().riff().chunk("JUNK", junk).fmt().chunk("data", kData).bytes(),
+              true, 12 + 36 + 24 + 8, 16, 1});
+    f.append({"bext before fmt", WavBuilder().riff().chunk("bext", bext).fmt().chunk("data", kData).bytes(),
+              true, 12 + 610 + 24 + 8, 16, 1});
+    f.append({"PEAK before fmt", WavBuilder().riff().chunk("PEAK", peak).fmt().chunk("data", kData).bytes(),
+              true, 12 + 24 + 24 + 8, 16, 1});
+    f.append({"LIST before fmt", WavBuilder().riff().chunk("LIST", list).fmt().chunk("data", kData).bytes(),
+              true, 12 + 8 + list.size() + 24 + 8, 16, 1});
+    f.append({"JUNK, bext and LIST before fmt, PEAK after",
+              WavBuilder().riff().chunk("JUNK", junk).chunk("bext", bext).chunk("LIST", list).fmt()
+                  .chunk("PEAK", peak).chunk("data", kData).bytes(),
+              true, 12 + 36 + 610 + 8 + list.size() + 24 + 24 + 8, 16, 1});
+    f.append({"JUNK after fmt", WavBuilder().riff().fmt().chunk("JUNK", junk).chunk("data", kData).bytes(),
+              true, 36 + 36 + 8, 16, 1});
+    f.append({"bext after fmt", WavBuilder().riff().fmt().chunk("bext", bext).chunk("data", kData).bytes(),
+              true, 36 + 610 + 8, 16, 1});
+    f.append({"PEAK after fmt", WavBuilder().riff().fmt().chunk("PEAK", peak).chunk("data", kData).bytes(),
+              true, 36 + 24 + 8, 16, 1});
+    f.append({"odd-sized chunk before fmt is padded",
+              WavBuilder().riff().chunk("JUNK", "abc").fmt().chunk("data", kData).bytes(), true, 12 + 12 + 24 + 8, 16, 1});
+    f.append({"stereo after a bext chunk",
+              WavBuilder().riff().chunk("bext", bext).fmt(1, 2).chunk("data", kData).bytes(), true, 12 + 610 + 24 + 8, 16, 3});
     f.append({"odd-sized chunk before data is padded",
               WavBuilder().riff().fmt().chunk("junk", "abc").chunk("data", kData).bytes(), true, 44 + 8 + 4, 16, 1});
     f.append({"fact then LIST then data",
@@ -68,12 +102,12 @@ QVector<Fixture> fixtures()
         many.riff().fmt();
         for (int i = 0; i < 4095; ++i)
             many.chunk("PAD ", {});
-        f.append({"4095 chunks before data", many.chunk("data", kData).bytes(), true, 44 + 8 * 4095, 16, 1});
+        f.append({"fmt and 4095 more chunks before data", many.chunk("data", kData).bytes(), true, 44 + 8 * 4095, 16, 1});
         many = WavBuilder();
         many.riff().fmt();
         for (int i = 0; i < 4096; ++i)
             many.chunk("PAD ", {});
-        f.append({"4096 chunks before data are not walked", many.chunk("data", kData).bytes(), false, 0, 0, 0});
+        f.append({"fmt and 4096 more chunks before data are not walked", many.chunk("data", kData).bytes(), false, 0, 0, 0});
     }
     f.append({"lowest rate", WavBuilder().riff().fmt(1, 1, 1, 16).chunk("data", kData).bytes(), true, 44, 16, 1});
     f.append({"highest rate", WavBuilder().riff().fmt(1, 1, 384000, 16).chunk("data", kData).bytes(), true, 44, 16, 1});
@@ -98,11 +132,27 @@ QVector<Fixture> fixtures()
     f.append({"65535 channels of 65535 bits",
               WavBuilder().riff().fmt(1, 0xffff, 384000, 0xffff).chunk("data", kData).bytes(), true, 44, 16, 3});
 
+    // RF64 and RIFX are WAVE variants: unsupported (3) whatever they hold.
+    f.append({"RF64 with ds64", WavBuilder().id("RF64").u32(0xffffffff).id("WAVE")
+                  .chunk("ds64", WavBuilder().u32(60).u32(0).u32(16).u32(0).u32(0).u32(0).u32(0).bytes()).fmt()
+                  .id("data").u32(0xffffffff).raw(kData).bytes(),
+              false, 0, 0, 3});
+    f.append({"RF64 header only", WavBuilder().id("RF64").u32(0).id("WAVE").bytes(), false, 0, 0, 3});
+    f.append({"RIFX without fmt", WavBuilder(true).riff().chunk("data", kData).bytes(), false, 0, 0, 3});
+    f.append({"RIFX of garbage", QByteArray("RIFX\0\0\0\x10WAVEgarbage!", 20), false, 0, 0, 3});
+    f.append({"RIFX magic alone", QByteArray("RIFX"), false, 0, 0, 3});
+
     // Not WAV at all, or broken.
     f.append({"empty file", {}, false, 0, 0, 0});
     f.append({"not RIFF", WavBuilder().id("RIFS").u32(0).id("WAVE").fmt().chunk("data", kData).bytes(), false, 0, 0, 0});
     f.append({"not WAVE", WavBuilder().id("RIFF").u32(0).id("AVI ").fmt().chunk("data", kData).bytes(), false, 0, 0, 0});
-    f.append({"no fmt first", WavBuilder().riff().chunk("data", kData).fmt().bytes(), false, 0, 0, 0});
+    f.append({"data before fmt", WavBuilder().riff().chunk("data", kData).fmt().bytes(), false, 0, 0, 0});
+    f.append({"data before fmt after JUNK",
+              WavBuilder().riff().chunk("JUNK", junk).chunk("data", kData).fmt().chunk("data", kData).bytes(),
+              false, 0, 0, 0});
+    f.append({"no fmt at all", WavBuilder().riff().chunk("JUNK", junk).chunk("data", kData).bytes(), false, 0, 0, 0});
+    f.append({"fmt chunk of 12 bytes before data",
+              WavBuilder().riff().id("fmt ").u32(12).zeros(12).chunk("data", kData).bytes(), false, 0, 0, 0});
     f.append({"fmt size below 16",
               WavBuilder().riff().id("fmt ").u32(14).fmtBody(1, 1, 8000, 16).chunk("data", kData).bytes(), false, 0, 0, 0});
     f.append({"no data chunk", WavBuilder().riff().fmt().chunk("LIST", list).bytes(), false, 0, 0, 0});
@@ -222,6 +272,37 @@ TEST_F(WavFixtures, RejectedReopenKeepsTheAcceptedFormat)
     EXPECT_FALSE(file.isOpen());
     EXPECT_EQ(file.fileFormat().sampleRate(), 16000);
     EXPECT_EQ(file.headerLength(), 44);
+}
+
+// The folder browser lists anything named "*.wav": a FIFO or a folder of
+// that name is refused at once, not waited on.
+TEST_F(WavFixtures, OnlyRegularFilesAreOpened)
+{
+    const QString fifo = QDir::current().filePath("pipe.wav");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = QDir::current().filePath("folder.wav");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    for (const QString &path : {fifo, folder}) {
+        SCOPED_TRACE(path.toStdString());
+        auto attempt = std::async(std::launch::async, [path] {
+            WavFile file;
+            const bool opened = file.open(path);
+            WavReader reader(nullptr, QAudioDeviceInfo());
+            return std::make_pair(opened, reader.load(path));
+        });
+        if (attempt.wait_for(std::chrono::seconds(1)) != std::future_status::ready) {
+            ADD_FAILURE() << "the open waits on the file";
+            // A writer releases the waiting open, so the test can end.
+            for (int i = 0; i < 2; ++i) {
+                const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        }
+        const auto result = attempt.get();
+        EXPECT_FALSE(result.first);
+        EXPECT_EQ(result.second, 0);
+    }
 }
 
 } // namespace

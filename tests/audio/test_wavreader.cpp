@@ -36,6 +36,7 @@ QString path(const char *name)
 TEST(AudioLength, BytesOfAPlayTime)
 {
     const qint64 kMax = std::numeric_limits<qint64>::max();
+    const int kInt = std::numeric_limits<int>::max();
     struct Case {
         QAudioFormat format;
         qint64 us;
@@ -54,6 +55,13 @@ TEST(AudioLength, BytesOfAPlayTime)
         // Far past 32 bits of bytes per second and of bytes.
         {pcm(384000, 65535, 65528), 1000000, qint64(384000) * 65535 * 8191},
         {pcm(384000, 65535, 65528), kMax, kMax - kMax % (qint64(65535) * 8191)},
+        // Values no header holds, but a format can: every product saturates.
+        {pcm(kInt, kInt, kInt), 1, 9223371998200070160},
+        {pcm(kInt, kInt, kInt), kMax, 9223371998200070160},
+        {pcm(kInt, 65535, 65535), 1, 1152503556195},
+        {pcm(8000, 1, -16), 40000, 0},
+        {pcm(-8000, 1, 16), 40000, 0},
+        {pcm(8000, -1, 16), 40000, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.format.sampleRate() << " Hz, " << c.format.channelCount()
@@ -166,6 +174,10 @@ TEST(WavReaderTest, NewLoadReleasesThePreviousOutputAndHandles)
     QPointer<QAudioOutput> first = reader.audioOutput();
     ASSERT_EQ(reader.findChildren<QFile *>().size(), 2);
     ASSERT_EQ(reader.load(path("b.wav")), 1);
+    // The old output goes from the event loop, never from inside load().
+    EXPECT_FALSE(first.isNull());
+    EXPECT_NE(first->parent(), &reader);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(reader.findChildren<QFile *>().size(), 2);
     EXPECT_EQ(reader.findChildren<QAudioOutput *>().size(), 1);

@@ -26,11 +26,11 @@ QVector<double> ramp(int n, double start)
     return v;
 }
 
-// What processBuffer must produce from a raw ring: both filters from zero
-// state, then the frames cut and windowed.
-QVector<QVector<double>> expectedFrames(const AnalysisFrameBuffer &fb, const QVector<double> &ring)
+// The whole input filtered once, from zero state: DC filter, then
+// pre-emphasis, written out as difference equations.
+QVector<double> filteredOnce(const QVector<double> &input)
 {
-    QVector<double> w = ring;
+    QVector<double> w = input;
     double x1 = 0, y1 = 0;
     for (double &v : w) {
         const double y = v - x1 + 0.9998 * y1;
@@ -44,13 +44,35 @@ QVector<QVector<double>> expectedFrames(const AnalysisFrameBuffer &fb, const QVe
         x1 = v;
         v = y;
     }
+    return w;
+}
+
+// The newest ringSize samples of the filtered stream, zeros before it began.
+QVector<double> ringOf(const AnalysisFrameBuffer &fb, const QVector<double> &stream)
+{
+    QVector<double> filtered = filteredOnce(stream);
+    if (filtered.size() < fb.ringSize)
+        filtered = QVector<double>(fb.ringSize - filtered.size(), 0.0) + filtered;
+    return filtered.mid(filtered.size() - fb.ringSize);
+}
+
+// The frames cut from a filtered ring and windowed.
+QVector<QVector<double>> expectedFrames(const AnalysisFrameBuffer &fb, const QVector<double> &ring)
+{
     QVector<QVector<double>> frames;
     for (int i = 0; i < fb.frameCount; ++i) {
-        QVector<double> f = w.mid(i * fb.hopSamples, fb.windowSamples);
+        QVector<double> f = ring.mid(i * fb.hopSamples, fb.windowSamples);
         applyWindow(fb.window, f);
         frames.append(f);
     }
     return frames;
+}
+
+void expectNear(const QVector<double> &got, const QVector<double> &want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    for (int k = 0; k < got.size(); ++k)
+        ASSERT_NEAR(got[k], want[k], 1e-9 * (1 + std::abs(want[k]))) << "sample " << k;
 }
 
 void expectFramesNear(const QVector<QVector<double>> &got, const QVector<QVector<double>> &want)
@@ -91,7 +113,7 @@ TEST(FrameBuffer, WorkedCounts)
         EXPECT_EQ(fb.frameCount, c.frames);
         EXPECT_EQ(fb.ringSize, c.ring);
         EXPECT_EQ(fb.ring.size(), c.ring);
-        EXPECT_EQ(fb.work.size(), c.ring);
+        EXPECT_EQ(fb.work.size(), c.buffer);
         EXPECT_EQ(fb.window, createWindow(c.windowS, Hamming));
     }
 }
@@ -105,6 +127,11 @@ TEST(FrameBuffer, CreationAndFilters)
     EXPECT_EQ(raw.dcFilter.a, QVector<double>(2, 0.0));
     EXPECT_EQ(raw.preEmphasis.b, QVector<double>(2, 0.0));
     EXPECT_EQ(raw.ring, QVector<double>(480, 0.0));
+    // A new buffer starts the stream afresh.
+    EXPECT_EQ(raw.dcState.x, QVector<double>(2, 0.0));
+    EXPECT_EQ(raw.dcState.y, QVector<double>(2, 0.0));
+    EXPECT_EQ(raw.preEmphasisState.x, QVector<double>(2, 0.0));
+    EXPECT_EQ(raw.preEmphasisState.y, QVector<double>(2, 0.0));
 
     const AnalysisFrameBuffer fb = defaultBuffer();
     EXPECT_EQ(fb.dcFilter.a, QVector<double>({1, -0.9998}));
@@ -139,26 +166,29 @@ TEST(FrameBuffer, FramesFollowTheRing)
     const QVector<double> first = ramp(320, 0.001);
     processBuffer(fb, first, frames);
 
+    // The first block: zeros, then the block filtered from zero state, just
+    // as when the whole ring was filtered afresh.
     QVector<double> ring(160, 0.0);
-    ring += first;
-    EXPECT_EQ(fb.ring, ring);
+    ring += filteredOnce(first);
+    expectNear(fb.ring, ring);
+    expectNear(fb.work, filteredOnce(first));
     expectFramesNear(frames, expectedFrames(fb, ring));
 
-    // The same block twice: its second half, then the whole block.
+    // The same block twice: the filters go on where the first block ended.
     processBuffer(fb, first, frames);
-    QVector<double> twice = first.mid(160);
-    twice += first;
-    EXPECT_EQ(fb.ring, twice);
+    const QVector<double> twice = ringOf(fb, first + first);
+    expectNear(fb.ring, twice);
     expectFramesNear(frames, expectedFrames(fb, twice));
 }
 
 // Several blocks through configurations of one to eight frames: the ring is
-// the newest ringSize samples of the stream (zeros before it began) and
-// every row is rewritten with its frame.
+// the newest ringSize samples of the whole stream filtered once (zeros
+// before it began) and every row is rewritten with its frame.
 TEST(FrameBuffer, EveryRowFollowsTheStream)
 {
     struct Case { int rate; double window; double hop; int type; };
     const Case cases[] = {
+        {8000, 0.04, 0.02, Hamming},   // the defaults
         {8000, 0.03, 0.01, Hann},      // 4 frames of 239, hop 80
         {8000, 0.1, 0.005, Blackman},  // 8 frames of 800, ring longer than two blocks
         {22050, 0.06, 0.02, Gauss},    // 2 frames of 1322, hop 441
@@ -167,32 +197,41 @@ TEST(FrameBuffer, EveryRowFollowsTheStream)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.window << " s / " << c.hop << " s");
         AnalysisFrameBuffer fb = defaultBuffer(c.rate, c.window, c.hop, c.type);
-        QVector<double> stream(fb.ringSize, 0.0);
-        for (int block = 0; block < 4; ++block) {
-            const QVector<double> in = ramp(fb.bufferSamples, 0.25 + block * fb.bufferSamples);
+        QVector<double> stream;
+        for (int block = 0; block < 6; ++block) {
+            QVector<double> in(fb.bufferSamples);
+            for (int i = 0; i < in.size(); ++i)
+                in[i] = 0.3 + 0.5 * std::sin(0.05 * (stream.size() + i)) + 0.001 * block;
             stream += in;
             auto frames = createMatrix(fb.frameCount, fb.windowSamples, -7);
             processBuffer(fb, in, frames);
-            const QVector<double> ring = stream.mid(stream.size() - fb.ringSize);
-            ASSERT_EQ(fb.ring, ring) << "block " << block;
+            const QVector<double> ring = ringOf(fb, stream);
+            expectNear(fb.ring, ring);
             expectFramesNear(frames, expectedFrames(fb, ring));
         }
     }
 }
 
-TEST(FrameBuffer, ConstantInputGivesNonZeroFrames)
+// A constant is removed as the stream goes on: after n samples of c the DC
+// filter gives c 0.9998^n and the pre-emphasis c (0.9998 - 0.97) 0.9998^(n-1).
+TEST(FrameBuffer, ConstantInputDecays)
 {
     AnalysisFrameBuffer fb = defaultBuffer();
     auto frames = createMatrix(2, 320, 0);
-    processBuffer(fb, QVector<double>(320, 0.5), frames);
-    processBuffer(fb, QVector<double>(320, 0.5), frames);
-    // The DC filter restarts on every call, so a constant is not removed:
-    // 0.5 x 0.9998^n over the ring before pre-emphasis.
-    for (int i = 0; i < 2; ++i)
-        for (int k = 1; k < 319; ++k)
-            ASSERT_NE(frames[i][k], 0.0) << i << " " << k;
-    EXPECT_GT(std::abs(frames[1][160]), 0.0);
-    expectFramesNear(frames, expectedFrames(fb, QVector<double>(480, 0.5)));
+    const int blocks = 50; // 2 s
+    for (int b = 0; b < blocks; ++b)
+        processBuffer(fb, QVector<double>(320, 0.5), frames);
+    const int total = blocks * 320;
+    QVector<double> ring(480);
+    for (int k = 0; k < 480; ++k) {
+        const int n = total - 480 + k; // stream position of ring sample k
+        ring[k] = 0.5 * (0.9998 - 0.97) * std::pow(0.9998, n - 1);
+    }
+    expectNear(fb.ring, ring);
+    expectFramesNear(frames, expectedFrames(fb, ring));
+    // 0.5 x 0.0298 x 0.9998^15999: about 6.07e-4, where a fresh filter over
+    // the ring at every block would leave 1.35e-2 at its end.
+    EXPECT_LT(std::abs(fb.ring.last()), 6.1e-4);
 }
 
 TEST(FrameBuffer, SingleFrameIsTheRingsEnd)
@@ -202,7 +241,7 @@ TEST(FrameBuffer, SingleFrameIsTheRingsEnd)
     auto frames = createMatrix(1, 320, 0);
     const QVector<double> block = ramp(320, -100);
     processBuffer(fb, block, frames);
-    expectFramesNear(frames, expectedFrames(fb, block));
+    expectFramesNear(frames, expectedFrames(fb, filteredOnce(block)));
 }
 
 TEST(FrameBuffer, MismatchesChangeNothing)
@@ -212,6 +251,8 @@ TEST(FrameBuffer, MismatchesChangeNothing)
     processBuffer(fb, ramp(320, 1), frames);
     const QVector<double> ring = fb.ring;
     const QVector<double> work = fb.work;
+    const IirFilterState dc = fb.dcState;
+    const IirFilterState pre = fb.preEmphasisState;
 
     struct Case { const char *what; QVector<double> block; QVector<QVector<double>> frames; };
     QVector<QVector<double>> secondRowShort = createMatrix(2, 320, 7);
@@ -235,6 +276,10 @@ TEST(FrameBuffer, MismatchesChangeNothing)
         EXPECT_EQ(out, c.frames) << c.what;
         EXPECT_EQ(fb.ring, ring) << c.what;
         EXPECT_EQ(fb.work, work) << c.what;
+        EXPECT_EQ(fb.dcState.x, dc.x) << c.what;
+        EXPECT_EQ(fb.dcState.y, dc.y) << c.what;
+        EXPECT_EQ(fb.preEmphasisState.x, pre.x) << c.what;
+        EXPECT_EQ(fb.preEmphasisState.y, pre.y) << c.what;
     }
 }
 
@@ -248,16 +293,16 @@ TEST(FrameBuffer, RingShorterThanBlockKeepsNewestSamples)
     auto frames = createMatrix(1, 160, 0);
     const QVector<double> block = ramp(320, 0);
     processBuffer(fb, block, frames);
-    EXPECT_EQ(fb.ring, block.mid(160));
-    expectFramesNear(frames, expectedFrames(fb, block.mid(160)));
+    expectNear(fb.ring, filteredOnce(block).mid(160));
+    expectFramesNear(frames, expectedFrames(fb, filteredOnce(block).mid(160)));
 
     // 200 + 119 = 319 samples for blocks of 320.
     AnalysisFrameBuffer two = defaultBuffer(8000, 0.025, 0.015);
     ASSERT_EQ(two.ringSize, 319);
     auto twoFrames = createMatrix(2, 200, 0);
     processBuffer(two, block, twoFrames);
-    EXPECT_EQ(two.ring, block.mid(1));
-    expectFramesNear(twoFrames, expectedFrames(two, block.mid(1)));
+    expectNear(two.ring, filteredOnce(block).mid(1));
+    expectFramesNear(twoFrames, expectedFrames(two, filteredOnce(block).mid(1)));
 }
 
 TEST(FrameBuffer, PushSamplesShiftsTheRing)
@@ -266,16 +311,16 @@ TEST(FrameBuffer, PushSamplesShiftsTheRing)
     pushSamples(fb, {1, 2, 3});
     EXPECT_EQ(fb.ring.mid(477), QVector<double>({1, 2, 3}));
     EXPECT_EQ(fb.ring.mid(0, 477), QVector<double>(477, 0.0));
-    EXPECT_EQ(fb.work, fb.ring);
     pushSamples(fb, {4});
     EXPECT_EQ(fb.ring.mid(476), QVector<double>({1, 2, 3, 4}));
 
-    // An empty block shifts nothing but still refreshes work from the ring.
+    // An empty block shifts nothing; work and the filters are not its business.
     fb.work.fill(9.0);
     const QVector<double> ring = fb.ring;
     pushSamples(fb, {});
     EXPECT_EQ(fb.ring, ring);
-    EXPECT_EQ(fb.work, ring);
+    EXPECT_EQ(fb.work, QVector<double>(320, 9.0));
+    EXPECT_EQ(fb.dcState.x, QVector<double>(2, 0.0));
 }
 
 TEST(FrameBuffer, InvalidConfigurationsAreInert)

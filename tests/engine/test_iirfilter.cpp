@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 namespace {
@@ -129,4 +130,40 @@ TEST(IirFilter, PrintFilter)
     testing::internal::CaptureStdout();
     printFilter(createIirFilter(1));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "a[0] = 0\tb[0] = 0\n");
+}
+
+// A stream filtered block by block, the state carried over, is the stream
+// filtered whole: for the two-coefficient filters and a longer one.
+TEST(IirFilter, StateCarriesAcrossBlocks)
+{
+    IirFilter dc = createIirFilter(2);
+    setFeedbackCoefficients(dc, {1, -0.9998});
+    setFeedforwardCoefficients(dc, {1, -1});
+    IirFilter third = createIirFilter(3);
+    setFeedbackCoefficients(third, {1, -0.5, 0.25});
+    setFeedforwardCoefficients(third, {0.5, 0.3, -0.2});
+    QVector<double> stream(1000);
+    for (int i = 0; i < stream.size(); ++i)
+        stream[i] = 0.01 + std::sin(0.3 * i) * std::exp(-0.001 * i);
+    for (const IirFilter *f : {&dc, &third}) {
+        QVector<double> whole = stream;
+        applyFilter(*f, whole);
+        IirFilterState state = createIirFilterState(f->order);
+        QVector<double> pieces;
+        const int edges[] = {0, 1, 321, 640, 1000};
+        for (int b = 0; b + 1 < 5; ++b) {
+            QVector<double> block = stream.mid(edges[b], edges[b + 1] - edges[b]);
+            applyFilter(*f, state, block);
+            pieces += block;
+        }
+        ASSERT_EQ(pieces.size(), whole.size()) << f->order;
+        EXPECT_EQ(pieces, whole) << f->order;
+    }
+    // A state of the wrong length restarts from zero.
+    IirFilterState wrong = createIirFilterState(5);
+    QVector<double> x = stream.mid(0, 10);
+    QVector<double> fresh = x;
+    applyFilter(third, wrong, x);
+    applyFilter(third, fresh);
+    EXPECT_EQ(x, fresh);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -368,6 +369,7 @@ TEST(LpcEnvelope, WritesNothingUnlessSizesAndOrdersFit)
         {16, 4, 6, 10},  // out one long
         {16, -1, 6, 9},  // negative LPC order
         {16, 9, 6, 9},   // order + 1 beyond bins
+        {16, INT_MAX, 6, 9}, // order + 1 would overflow
         {16, 4, 10, 9},  // cepstrum longer than bins (cepstral only)
         {16, 4, -3, 9},  // negative cepstrum order (cepstral only)
         {0, 4, 6, 1},    // no transform
@@ -434,4 +436,44 @@ TEST(LpcEnvelope, SyntheticVowelFormants)
         EXPECT_LT(std::fabs(nearest - formant), 0.08 * formant)
             << "formant " << formant << " nearest envelope peak " << nearest;
     }
+}
+
+// Orders whose count p + 1 does not fit an int, and orders beyond the frame
+// for the routines that size their own storage by the order: nothing is
+// written and nothing overflows.
+TEST(Lpc, OrderGuardsDoNotOverflow)
+{
+    const QVector<double> frame = {1, 0.5, 0.25, -0.5};
+    QVector<double> a(4, 7.0);
+    double e = 7;
+    lpc(frame, INT_MAX, a, e);
+    EXPECT_EQ(a, QVector<double>(4, 7.0));
+    EXPECT_EQ(e, 7.0);
+
+    QVector<double> c(4, 7.0);
+    lpcToCepstrum(a, INT_MAX, c, 4);
+    EXPECT_EQ(c, QVector<double>(4, 7.0));
+    for (int p : {INT_MAX, INT_MAX - 1, 5}) {
+        lpcCepstrum(frame, p, 4, c);
+        EXPECT_EQ(c, QVector<double>(4, 7.0)) << p;
+    }
+    // An order equal to the frame's length is still a model.
+    lpcCepstrum(frame, 4, 4, c);
+    EXPECT_EQ(c[0], 0.0);
+
+    float r[2] = {1, 0.5f};
+    double raw[2] = {7, 7};
+    float k[2] = {7, 7};
+    EXPECT_EQ(levinsonDurbin(INT_MAX, r, raw, k), 0.0);
+    EXPECT_EQ(raw[0], 7.0);
+    EXPECT_EQ(k[0], 7.0f);
+
+    // The cepstral envelope refuses an order beyond the frame rather than
+    // draw a flat line; the LPC envelope sizes by the bins and runs.
+    SpectralAnalyzer sa = createSpectralAnalyzer(8000, 16, 5, 6, 4);
+    QVector<double> out(9, 42.0);
+    cepstralEnvelope(sa, frame, out, true);
+    EXPECT_EQ(out, QVector<double>(9, 42.0));
+    lpcEnvelope(sa, frame, out, true);
+    EXPECT_NE(out, QVector<double>(9, 42.0));
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -359,52 +360,75 @@ TEST(Pitch, CepstrumFindsPulseTrains)
 TEST(Pitch, CepstrumGuards)
 {
     const QVector<double> x = pulseTrain(320, 8000, 200, 3600, 0.0, 1.0);
+    // 512 is shorter than twice the frame: the estimator's own transform of
+    // 1024 serves, and the analyser's is left alone.
     FftTransform fft = createFftTransform(512, 257);
     PitchEstimator e = estimator(Cepstrum, 320, 8000, 100, 500);
+    ASSERT_TRUE(e.cepstrumFft);
+    EXPECT_EQ(e.cepstrumFft->size, 1024);
     double p = -1;
     pitchCepstrum(fft, e, x, p);
-    EXPECT_NEAR(p, 200, 6);
-    // The curve is the real cepstrum, scaled by 1/N: its largest searched
-    // value sits at the period, 40 samples.
-    int best = e.minLag;
-    for (int q = e.minLag; q < e.maxLag; ++q)
-        if (e.work[q] > e.work[best])
-            best = q;
-    EXPECT_EQ(best, 40);
-    QVector<double> logMagnitude = createVector(257, 0);
-    fftMagnitude(fft, x, logMagnitude);
-    // Floored 120 dB below the largest bin, as the estimator does.
+    EXPECT_DOUBLE_EQ(p, 200);
+    for (int i = 0; i < fft.size; ++i)
+        ASSERT_EQ(fft.input[i], 0.0) << i;
+    // The curve is the real cepstrum over 1024 points, scaled by 1/N, of the
+    // log magnitude floored 40 dB below the largest bin.
+    QVector<double> logMagnitude = createVector(513, 0);
+    FftTransform direct = createFftTransform(1024, 513);
+    fftMagnitude(direct, x, logMagnitude);
     const double peak = *std::max_element(logMagnitude.begin(), logMagnitude.end());
     for (double &v : logMagnitude)
-        v = std::log(std::max(v, peak * 1e-6));
+        v = std::log(std::max(v, peak * 1e-2));
     for (int q = 0; q < 320; ++q) {
-        double c = logMagnitude[0] + logMagnitude[256] * std::cos(M_PI * q);
-        for (int k = 1; k < 256; ++k)
-            c += 2 * logMagnitude[k] * std::cos(2 * M_PI * k * q / 512.0);
-        ASSERT_NEAR(e.work[q], c / 512, 1e-9) << q;
+        double c = logMagnitude[0] + logMagnitude[512] * std::cos(M_PI * q);
+        for (int k = 1; k < 512; ++k)
+            c += 2 * logMagnitude[k] * std::cos(2 * M_PI * k * q / 1024.0);
+        ASSERT_NEAR(e.work[q], c / 1024, 1e-9) << q;
     }
 
-    // An inert or too short transform, a wrong method or frame: pitch 0.
+    // A transform at least twice the frame is used as it is.
+    FftTransform longer = createFftTransform(640, 321);
+    PitchEstimator borrowing = estimator(Cepstrum, 320, 8000, 100, 500);
+    p = -1;
+    pitchCepstrum(longer, borrowing, x, p);
+    EXPECT_DOUBLE_EQ(p, 200);
+    EXPECT_EQ(longer.input[0], x[0]);
+    EXPECT_EQ(longer.input[319], x[319]);
+
+    // An inert or short analyser transform: the own one serves as well.
     PitchEstimator fresh = estimator(Cepstrum, 320, 8000, 100, 500);
     FftTransform inert = createFftTransform(0, 1);
     FftTransform tooShort = createFftTransform(256, 129);
+    for (FftTransform *t : {&inert, &tooShort}) {
+        p = -1;
+        pitchCepstrum(*t, fresh, x, p);
+        EXPECT_DOUBLE_EQ(p, 200) << t->size;
+    }
+    // No transform long enough at all, a wrong method or frame, silence: 0.
+    PitchEstimator noOwn = estimator(Acf, 320, 8000, 100, 500);
+    EXPECT_FALSE(noOwn.cepstrumFft);
+    noOwn.method = Cepstrum;
     p = -1;
-    pitchCepstrum(inert, fresh, x, p);
-    EXPECT_EQ(p, 0.0);
-    p = -1;
-    pitchCepstrum(tooShort, fresh, x, p);
+    pitchCepstrum(tooShort, noOwn, x, p);
     EXPECT_EQ(p, 0.0);
     PitchEstimator acf = estimator(Acf, 320, 8000, 100, 500);
     p = -1;
     pitchCepstrum(fft, acf, x, p);
     EXPECT_EQ(p, 0.0);
+    PitchEstimator untouched = estimator(Cepstrum, 320, 8000, 100, 500);
     p = -1;
-    pitchCepstrum(fft, fresh, x.mid(0, 319), p);
+    pitchCepstrum(fft, untouched, x.mid(0, 319), p);
     EXPECT_EQ(p, 0.0);
     p = -1;
-    pitchCepstrum(fft, fresh, QVector<double>(320, 0.0), p);
+    pitchCepstrum(fft, untouched, QVector<double>(320, 0.0), p);
     EXPECT_EQ(p, 0.0);
-    EXPECT_EQ(fresh.work, QVector<double>(320, 0.0));
+    EXPECT_EQ(untouched.work, QVector<double>(320, 0.0));
+
+    // Copies share the scratch transform and still give the same pitch.
+    PitchEstimator copy = e;
+    p = -1;
+    pitchCepstrum(fft, copy, x, p);
+    EXPECT_DOUBLE_EQ(p, 200);
 }
 
 // The live chain at the processing defaults: 40 ms blocks of a vowel-like
@@ -461,6 +485,151 @@ TEST(Pitch, CepstrumIgnoresTheMirroredHalf)
             double p = 0;
             pitchCepstrum(fft, e, x, p);
             EXPECT_NEAR(p, f0, 0.03 * f0) << c.rate << " Hz, f0 " << f0;
+        }
+    }
+}
+
+namespace {
+
+struct Vowel { double f1, b1, f2, b2, f3, b3; };
+const Vowel vowelA = {730, 90, 1090, 110, 2440, 170};
+const Vowel vowelI = {270, 60, 2290, 100, 3010, 150};
+const Vowel vowelU = {300, 60, 870, 80, 2240, 140};
+
+// A steady vowel: harmonics of f0 up to 5 kHz (or 0.45 of the rate), falling
+// 6 dB per octave and shaped by three formant resonances, peak 0.3.
+QVector<double> steadyVowel(int rate, double f0, int samples, const Vowel &v)
+{
+    const double top = std::min(5000.0, 0.45 * rate);
+    const double formants[3][2] = {{v.f1, v.b1}, {v.f2, v.b2}, {v.f3, v.b3}};
+    QVector<double> gains;
+    for (int h = 1; h * f0 < top; ++h) {
+        const double f = h * f0;
+        double g = 1.0 / h;
+        for (const auto &fm : formants)
+            g *= fm[0] * fm[0] / std::hypot(fm[0] * fm[0] - f * f, f * fm[1]);
+        gains.append(g);
+    }
+    QVector<double> x(samples, 0.0);
+    double peak = 0;
+    for (int i = 0; i < samples; ++i) {
+        const double t = double(i) / rate;
+        for (int h = 0; h < gains.size(); ++h)
+            x[i] += gains[h] * std::sin(2 * M_PI * (h + 1) * f0 * t + 0.7 * h);
+        peak = std::max(peak, std::abs(x[i]));
+    }
+    for (double &s : x)
+        s *= 0.3 / peak;
+    return x;
+}
+
+// The frames of every block but the first (which starts on the zero ring).
+QVector<QVector<double>> chainFrames(const QVector<double> &signal, int rate, int windowType)
+{
+    AnalysisFrameBuffer fb = createAnalysisFrameBuffer(0.04, 0.02, 0.04, rate, windowType, 2);
+    setDcFilter(fb, -0.9998);
+    setPreEmphasis(fb, -0.97);
+    auto frames = createMatrix(fb.frameCount, fb.windowSamples, 0);
+    QVector<QVector<double>> all;
+    for (int b = 0; (b + 1) * fb.bufferSamples <= signal.size(); ++b) {
+        processBuffer(fb, signal.mid(b * fb.bufferSamples, fb.bufferSamples), frames);
+        if (b > 0)
+            all += frames;
+    }
+    return all;
+}
+
+} // namespace
+
+// A window whose ends are not zero makes its two edges an echo at quefrency
+// N - W around a transform barely longer than the frame (44.1 kHz, 1764
+// samples, FFT 2048: 155.28 Hz for a 255 Hz vowel). Every window of the
+// processing dialog with every FFT size it allows at 0.04 s (256 to 4096 in
+// steps of 256, raised to the window length) must find the pitch of clean
+// vowels from 80 to 600 Hz within 20 %.
+TEST(Pitch, CepstrumFindsVowelsWhateverWindowAndTransform)
+{
+    const int windows[] = {Hamming, HannAlt, Blackman, BlackmanHarris, Flat, Gauss};
+    const double f0s[] = {80, 100, 125, 155, 190, 228, 255, 300, 370, 450, 520, 600};
+    const Vowel *vowels[] = {&vowelA, &vowelI, &vowelU};
+    for (int rate : {8000, 16000, 44100, 48000}) {
+        const int length = int(std::ceil(rate * 0.04));
+        QVector<int> sizes;
+        for (int s = 256; s <= 4096; s += 256)
+            if (!sizes.contains(std::max(s, length)))
+                sizes.append(std::max(s, length));
+        std::vector<FftTransform> transforms;
+        for (int s : sizes)
+            transforms.push_back(createFftTransform(s, s / 2 + 1));
+        for (int f = 0; f < int(std::size(f0s)); ++f) {
+            const QVector<double> signal =
+                steadyVowel(rate, f0s[f], 3 * rate / 25, *vowels[f % 3]);
+            for (int window : windows) {
+                const QVector<QVector<double>> frames = chainFrames(signal, rate, window);
+                PitchEstimator e = estimator(Cepstrum, frames[0].size(), rate, 70, 700, -80, 1.0);
+                for (size_t t = 0; t < transforms.size(); ++t) {
+                    for (const QVector<double> &x : frames) {
+                        double p = 0;
+                        pitchCepstrum(transforms[t], e, x, p);
+                        ASSERT_NEAR(p, f0s[f], 0.2 * f0s[f])
+                            << rate << " Hz, FFT " << sizes[int(t)] << ", window " << window
+                            << ", f0 " << f0s[f];
+                    }
+                }
+            }
+        }
+    }
+}
+
+// 16 kHz, window 0.02 s, FFT 320 and a range of 80 to 90 Hz: half the
+// analyser's transform is below the range, which once gave every voiced
+// frame the range's top, 90.40 Hz, whatever its pitch.
+TEST(Pitch, CepstrumRangeBeyondHalfTheAnalysersTransform)
+{
+    FftTransform fft = createFftTransform(320, 161);
+    PitchEstimator e = estimator(Cepstrum, 320, 16000, 80, 90, -80, 1.0);
+    ASSERT_GT(e.minLag, fft.size / 2);
+    const QVector<double> x = pulseTrain(320, 16000, 85, 7200, 0.0, 1.0);
+    double p = 0;
+    pitchCepstrum(fft, e, x, p);
+    EXPECT_NEAR(p, 85, 0.03 * 85);
+}
+
+// A sound card's DC offset of 1 % of full scale under -80 dB noise: once the
+// DC filter has settled (half a second) no frame gets a pitch and the energy
+// is the noise's, for every method and rate, with the default gates.
+TEST(Pitch, DcOffsetOnSilenceGivesNoPitch)
+{
+    for (int rate : {8000, 16000, 44100, 48000}) {
+        std::mt19937 rng(11);
+        std::normal_distribution<double> noise(0.0, 1e-4);
+        AnalysisFrameBuffer fb = createAnalysisFrameBuffer(0.04, 0.02, 0.04, rate, Hamming, 2);
+        setDcFilter(fb, -0.9998);
+        setPreEmphasis(fb, -0.97);
+        const int fftSize = std::max(512, fb.windowSamples);
+        FftTransform fft = createFftTransform(fftSize, fftSize / 2 + 1);
+        PitchEstimator acf = estimator(Acf, fb.windowSamples, rate, 100, 500);
+        PitchEstimator amdf = estimator(Amdf, fb.windowSamples, rate, 100, 500);
+        PitchEstimator cep = estimator(Cepstrum, fb.windowSamples, rate, 100, 500);
+        auto frames = createMatrix(fb.frameCount, fb.windowSamples, 0);
+        QVector<double> out = createVector(fb.frameCount, 0);
+        for (int block = 0; block < 50; ++block) { // 2 s
+            QVector<double> in(fb.bufferSamples);
+            for (double &v : in)
+                v = 0.01 + noise(rng);
+            processBuffer(fb, in, frames);
+            if (block * 0.04 < 0.5)
+                continue;
+            SCOPED_TRACE(testing::Message() << rate << " Hz, block " << block);
+            energiesDb(frames, out);
+            for (double db : out)
+                EXPECT_LT(db, -75.0);
+            pitchesAcf(acf, frames, out);
+            EXPECT_EQ(out, QVector<double>(fb.frameCount, 0.0)) << "ACF";
+            pitchesAmdf(amdf, frames, out);
+            EXPECT_EQ(out, QVector<double>(fb.frameCount, 0.0)) << "AMDF";
+            pitchesCepstrum(fft, cep, frames, out);
+            EXPECT_EQ(out, QVector<double>(fb.frameCount, 0.0)) << "cepstrum";
         }
     }
 }

@@ -233,12 +233,14 @@ TEST(SpectralAnalyzer, ViewsAreUnaffectedByTheCepstrumPitchSharingTheTransform)
         applyWindow(createWindow(320, Hamming), frames[f]);
     }
 
-    SpectralAnalyzer shared = createSpectralAnalyzer(8000, 512, 13, 15, 30);
+    // 1024 is at least twice the frame, so the pitch method borrows this
+    // transform rather than its own.
+    SpectralAnalyzer shared = createSpectralAnalyzer(8000, 1024, 13, 15, 30);
     PitchEstimator estimator = createPitchEstimator(Cepstrum, 320, 8000, 100, 500);
     setVoicingTolerance(estimator.thresholds, 1.0);
     setVoicingLevel(estimator.thresholds, -200.0);
     for (const View &v : views) {
-        SpectralAnalyzer fresh = createSpectralAnalyzer(8000, 512, 13, 15, 30);
+        SpectralAnalyzer fresh = createSpectralAnalyzer(8000, 1024, 13, 15, 30);
         const int width = v.filterBank ? 30 : fresh.bins;
         Matrix expected(2, QVector<double>(width, 0.0));
         v.block(fresh, frames, expected, true);

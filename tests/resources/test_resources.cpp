@@ -14,6 +14,7 @@
 
 #include "engine/vectors.h"
 #include "engine/windows.h"
+#include "settings/indexmaps.h"
 
 #include <qcustomplot.h>
 
@@ -150,54 +151,38 @@ TEST(ResourceTreeListing, HoldsExactlyTheListedFiles)
 }
 
 // The chart dialog previews the gradient the spectrogram is drawn with, so
-// each strip must show that preset's colours, lowest at the left.
+// each item's strip must show its preset's colours, lowest at the left.
 TEST(ColorMapStrips, ShowTheChartGradientLowToHigh)
 {
-    struct Strip {
-        const char *path;
-        QCPColorGradient::GradientPreset preset;
-    };
-    const Strip strips[] = {
-        {":/resources/colormaps/spectral_colormap.png", QCPColorGradient::gpSpectrum},
-        {":/resources/colormaps/jet_colormap.png", QCPColorGradient::gpJet},
-        {":/resources/colormaps/gray_colormap.png", QCPColorGradient::gpGrayscale},
-        {":/resources/colormaps/hot_colormap.png", QCPColorGradient::gpHot},
-        {":/resources/colormaps/cool_colormap.png", QCPColorGradient::gpCold},
-        {":/resources/colormaps/cooper_colormap.png", QCPColorGradient::gpHues},
-    };
-    for (const Strip &s : strips) {
-        const QImage image(s.path);
-        ASSERT_FALSE(image.isNull()) << s.path;
-        QCPColorGradient gradient(s.preset);
+    ASSERT_EQ(colorMapItemCount(), 6);
+    for (int i = 0; i < colorMapItemCount(); ++i) {
+        const QString path = colorMapPicturePath(i);
+        const QImage image(path);
+        ASSERT_FALSE(image.isNull()) << qPrintable(path);
+        QCPColorGradient gradient(colorGradientFromIndex(i));
         const int w = image.width();
         for (int x : {0, w / 4, w / 2, 3 * w / 4, w - 1}) {
             const QColor want(gradient.color(double(x) / (w - 1), QCPRange(0, 1)));
             for (int y : {0, image.height() / 2, image.height() - 1}) {
                 const QColor got = image.pixelColor(x, y);
-                EXPECT_EQ(got.rgb(), want.rgb()) << s.path << " at " << x << "," << y;
+                EXPECT_EQ(got.rgb(), want.rgb()) << qPrintable(path) << " at " << x << "," << y;
             }
         }
     }
 }
 
 // The processing dialog's pictures must show the window the analysis
-// applies for each item (the main window's item-to-type mapping), drawn
-// from the engine's own coefficients: the curve is an affine image of them.
+// applies for each item (the item-to-type mapping), drawn from the engine's
+// own coefficients: the curve is an affine image of them.
 TEST(WindowPictures, TraceTheWindowTheAnalysisApplies)
 {
-    struct Picture {
-        const char *path;
-        int type;
-    };
-    const Picture pictures[] = {
-        {":/resources/windows/hamming.svg", Hamming},
-        {":/resources/windows/hann.svg", HannAlt},
-        {":/resources/windows/bartlet.svg", Blackman},
-        {":/resources/windows/blackman.svg", BlackmanHarris},
-        {":/resources/windows/kaiser.svg", Flat},
-        {":/resources/windows/gauss.svg", Gauss},
-    };
-    for (const Picture &pic : pictures) {
+    ASSERT_EQ(windowItemCount(), 6);
+    for (int i = 0; i < windowItemCount(); ++i) {
+        const QByteArray pathBytes = windowPicturePath(i).toUtf8();
+        struct {
+            const char *path;
+            int type;
+        } pic = {pathBytes.constData(), windowTypeFromIndex(i)};
         QXmlStreamReader xml(contents(pic.path));
         QVector<QPointF> points;
         while (!xml.atEnd() && points.isEmpty()) {

@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/recorderdefaults.h"
 #include "dialog_driver.h"
+#include "settings/recorderdefaults.h"
 #include "settings/recordersettingsdialog.h"
 #include "settings/settingskeys.h"
 #include "store_support.h"
@@ -203,7 +203,7 @@ TEST_F(RecorderSettingsDialogTest, EmptyBackEndListsStoreNoEmptyChoice)
     EXPECT_EQ(combo(dialog, "deviceComboBox")->count(), 0);
     EXPECT_EQ(combo(dialog, "codecComboBox")->count(), 0);
     EXPECT_EQ(combo(dialog, "containerComboBox")->count(), 0);
-    EXPECT_EQ(combo(dialog, "sampleRateComboBox")->count(), standardSampleRates().size());
+    EXPECT_EQ(combo(dialog, "sampleRateComboBox")->count(), 7);
     EXPECT_EQ(combo(dialog, "deviceComboBox")->currentText(), QString());
     const int result = execDriven(dialog, [&] {
         part<QPushButton>(dialog, "restoreButton")->click();
@@ -373,7 +373,7 @@ TEST_F(RecorderSettingsDialogTest, WithoutAnAudioServerTheDialogStillWorks)
     ASSERT_EQ(bare.exitCode, 0);
     EXPECT_EQ(bare.values.value(QStringLiteral("codecs")), QStringLiteral("0"));
     EXPECT_EQ(bare.values.value(QStringLiteral("containers")), QStringLiteral("0"));
-    EXPECT_EQ(bare.values.value(QStringLiteral("rates")), QString::number(standardSampleRates().size()));
+    EXPECT_EQ(bare.values.value(QStringLiteral("rates")), QString::number(7));
     EXPECT_EQ(bare.values.value(QStringLiteral("codec")), QStringLiteral("<absent>"));
     EXPECT_EQ(bare.values.value(QStringLiteral("container")), QStringLiteral("<absent>"));
     EXPECT_EQ(bare.values.value(QStringLiteral("samplerate")), QStringLiteral("8000"));

@@ -1,8 +1,21 @@
-#include "audio/recorderdefaults.h"
+#include "settings/recorderdefaults.h"
+
+#include <QAudioEncoderSettings>
+#include <QAudioRecorder>
 
 namespace {
 const QString kRawCodec = QStringLiteral("audio/x-raw");
 const QString kWavContainer = QStringLiteral("audio/x-wav");
+}
+
+RecorderBackendLists queryRecorderBackend(const QAudioRecorder &recorder)
+{
+    RecorderBackendLists lists;
+    lists.devices = recorder.audioInputs();
+    lists.codecs = recorder.supportedAudioCodecs();
+    lists.containers = recorder.supportedContainers();
+    lists.sampleRates = recorder.supportedAudioSampleRates(QAudioEncoderSettings());
+    return lists;
 }
 
 QList<int> standardSampleRates()
@@ -29,4 +42,9 @@ RecorderDefaults recorderDefaults(const QStringList &devices, const QStringList 
     }
     d.sampleRate = offeredSampleRates(backendRates).value(0);
     return d;
+}
+
+RecorderDefaults recorderDefaults(const RecorderBackendLists &lists)
+{
+    return recorderDefaults(lists.devices, lists.codecs, lists.containers, lists.sampleRates);
 }

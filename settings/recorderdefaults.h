@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QAudioRecorder;
+
 // What a recording uses when the user has chosen nothing: shared by the
 // recorder and the recorder settings dialog so both agree on one answer.
 struct RecorderDefaults {
@@ -12,6 +14,17 @@ struct RecorderDefaults {
     QString container;
     int sampleRate = 0;
 };
+
+// What the audio back end offers for recording.
+struct RecorderBackendLists {
+    QStringList devices;
+    QStringList codecs;
+    QStringList containers;
+    QList<int> sampleRates; // as the back end reports them, possibly none
+};
+
+// Lists what the given recorder's back end supports.
+RecorderBackendLists queryRecorderBackend(const QAudioRecorder &recorder);
 
 // The rates offered when the audio back end reports none (PulseAudio through
 // GStreamer reports an empty list).
@@ -26,3 +39,5 @@ QList<int> offeredSampleRates(const QList<int> &backendRates);
 // first offered rate. Empty lists give empty texts, never a crash.
 RecorderDefaults recorderDefaults(const QStringList &devices, const QStringList &codecs,
                                   const QStringList &containers, const QList<int> &backendRates);
+
+RecorderDefaults recorderDefaults(const RecorderBackendLists &lists);

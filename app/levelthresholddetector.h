@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QAudioBuffer>
+#include <QDialog>
+#include <QString>
+
+class CalibrationSource;
+class ControlWidget;
+class QAbstractSlider;
+class QTimer;
+
+namespace Ui {
+class LevelThreSholdDetector;
+}
+
+// Listens to the room for four seconds while the user keeps quiet and
+// measures the mean energy (dB) and the mean zero-crossing rate (0 .. 1) of
+// what it hears, one value per buffer. One dialog makes one measurement: it
+// is accepted when the means are ready. When no buffer could be measured it
+// says so and stays open; closing it then rejects it.
+class LevelThreSholdDetector : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kMeasureMs = 4000;
+    // The back end may take up to about two seconds to deliver the first
+    // buffer; after this long without one the input is taken as dead.
+    static constexpr int kFirstBufferTimeoutMs = 8000;
+    // The measurement ends when four seconds of audio are covered, or at the
+    // latest this long after the four seconds have passed since the first
+    // buffer.
+    static constexpr int kLateAudioMs = 1000;
+
+    // Records with a recorder of its own, set up from the recorder settings.
+    explicit LevelThreSholdDetector(QWidget *parent = nullptr);
+    // Measures what `source` delivers; the dialog takes it over.
+    explicit LevelThreSholdDetector(CalibrationSource *source, QWidget *parent = nullptr);
+    ~LevelThreSholdDetector() override;
+
+    // The means once the dialog has been accepted (NaN when nothing could
+    // be measured).
+    double tolerance() const;
+    double levelThreShold() const;
+
+    // Buffers that went into the means, and those left out because their
+    // energy is not finite (digital silence, empty or unreadable buffers).
+    int measuredBuffers() const;
+    int skippedBuffers() const;
+    // Seconds of audio covered since the first buffer (dropped buffers
+    // included), against kMeasureMs.
+    double measuredSeconds() const;
+    // What the dialog told the user when the measurement failed; empty
+    // otherwise.
+    QString message() const;
+
+    void setFirstBufferTimeout(int ms);
+
+public slots:
+    void done(int result) override;
+
+private slots:
+    void process(QAudioBuffer buffer);
+    void play();
+    void getResult();
+    void sourceFailed(const QString &message);
+
+private:
+    void fitInstructions();
+    void createConnections();
+    void finishMeasuring();
+    void showFailure(const QString &message);
+
+    Ui::LevelThreSholdDetector *ui;
+    CalibrationSource *m_source;
+    double m_levelSum = 0;
+    double m_toleranceSum = 0;
+    int m_count = 0;
+
+    int m_skipped = 0;
+    int m_unreadable = 0;
+    qint64 m_measuredUs = 0;
+    qint64 m_firstStartUs = -1;
+    bool m_measuring = false;
+    QString m_message;
+    int m_firstBufferTimeoutMs = kFirstBufferTimeoutMs;
+    QTimer *m_firstBufferTimer;
+    QTimer *m_measureTimer;
+};
+
+// What an accepted measurement does to the control panel's dials: the
+// tolerance in percent and the level in dB, each cut toward zero and held
+// within its dial's range. A value that is not finite leaves its dial as it
+// is.
+void applyLevelEstimate(double tolerance, double level, QAbstractSlider &toleranceDial,
+                        QAbstractSlider &levelDial);
+void applyLevelEstimate(const LevelThreSholdDetector &detector, QAbstractSlider &toleranceDial,
+                        QAbstractSlider &levelDial);
+// The same on the control panel's pitchTolerance and pitchLevel dials. The
+// window's Estimate Levels, once its own recording is stopped:
+//   LevelThreSholdDetector detector(this);
+//   if (detector.exec() == QDialog::Accepted)
+//       applyLevelEstimate(detector, *controlWidget);
+void applyLevelEstimate(const LevelThreSholdDetector &detector, ControlWidget &controls);

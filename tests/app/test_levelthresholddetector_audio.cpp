@@ -1,0 +1,285 @@
+// The level detector against the test run's PulseAudio server: a tone played
+// into a null sink of this test is recorded from the sink's monitor.
+#include "app/calibrationsource.h"
+#include "app/levelthresholddetector.h"
+#include "settings/settingskeys.h"
+#include "settings/settingsmanager.h"
+
+#include <QAudioDeviceInfo>
+#include <QAudioOutput>
+#include <QCoreApplication>
+#include <QDial>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolButton>
+#include <QtEndian>
+#include <QtMath>
+
+#include <gtest/gtest.h>
+
+#include <tests/settings/dialog_driver.h>
+#include <tests/support/audioserver.h>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+constexpr int kRate = 8000;
+const QByteArray kUserBytes = QByteArrayLiteral("RIFF the user's own recording, not to be touched");
+
+// An endless sine of the given peak (full scale 1), pulled by an audio output.
+class ToneDevice : public QIODevice
+{
+public:
+    ToneDevice(double frequency, double peak, int rate)
+        : m_step(2 * M_PI * frequency / rate), m_peak(peak * 32767)
+    {
+        open(ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = maxSize / 2;
+        for (qint64 i = 0; i < n; ++i) {
+            qToLittleEndian<qint16>(qint16(std::lround(m_peak * qSin(m_phase))), data + 2 * i);
+            m_phase = std::fmod(m_phase + m_step, 2 * M_PI);
+        }
+        return n * 2;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    double m_step;
+    double m_peak;
+    double m_phase = 0;
+};
+
+bool waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && !clock.hasExpired(timeoutMs)) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+
+// A null sink of this test alone, made the default input of this process
+// while it lives: other programs of the suite play into the shared sink.
+class PrivateSink
+{
+public:
+    PrivateSink() : m_name(QStringLiteral("quelvo_level_tests_%1").arg(QCoreApplication::applicationPid()))
+    {
+        QProcess pactl;
+        pactl.start("pactl", {"load-module", "module-null-sink", "sink_name=" + m_name});
+        if (!pactl.waitForFinished(10000) || pactl.exitCode() != 0)
+            return;
+        m_module = QString::fromLatin1(pactl.readAllStandardOutput()).trimmed();
+        m_previousSource = qgetenv("PULSE_SOURCE");
+        qputenv("PULSE_SOURCE", (m_name + ".monitor").toLatin1());
+    }
+    ~PrivateSink()
+    {
+        if (m_module.isEmpty())
+            return;
+        if (m_previousSource.isNull())
+            qunsetenv("PULSE_SOURCE");
+        else
+            qputenv("PULSE_SOURCE", m_previousSource);
+        QProcess::execute("pactl", {"unload-module", m_module});
+    }
+    QAudioDeviceInfo output() const
+    {
+        if (!m_module.isEmpty()) {
+            for (const QAudioDeviceInfo &d : QAudioDeviceInfo::availableDevices(QAudio::AudioOutput))
+                if (d.deviceName() == m_name)
+                    return d;
+        }
+        return {};
+    }
+
+private:
+    QString m_name;
+    QString m_module;
+    QByteArray m_previousSource;
+};
+
+class LevelDetectorAudioTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QAudioDeviceInfo::defaultOutputDevice().isNull())
+            QUELVO_AUDIO_UNAVAILABLE("no audio server");
+        m_userFile = QDir::current().filePath("user.wav");
+        QFile f(m_userFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kUserBytes);
+        f.close();
+        SettingsManager store;
+        QSettings *s = store.settings();
+        s->setValue(SettingsKeys::RecorderDevice, "pulseaudio:");
+        s->setValue(SettingsKeys::RecorderCodec, "audio/x-raw");
+        s->setValue(SettingsKeys::RecorderContainer, "audio/x-wav");
+        s->setValue(SettingsKeys::RecorderSampleRate, kRate);
+        s->setValue(SettingsKeys::RecorderFolder, m_userFile);
+        store.sync();
+    }
+
+    void expectUserFileAndKeysUntouched()
+    {
+        QFile f(m_userFile);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), kUserBytes) << "the user's recording was touched";
+        SettingsManager store;
+        EXPECT_EQ(store.settings()->value(SettingsKeys::RecorderFolder).toString(), m_userFile);
+    }
+
+    // Runs one measurement and deletes the dialog, as the window does. A
+    // message ends it as the user would, by closing the dialog.
+    int measure(LevelThreSholdDetector *d, QDial &tolerance, QDial &level, QString *message)
+    {
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (!m_recordingPath.isEmpty() && QFileInfo::exists(m_recordingPath))
+                m_recordingSeen = true;
+            if (!d->message().isEmpty())
+                d->reject();
+        });
+        closer.start(20);
+        const int result = execDriven(*d, [&] { d->findChild<QToolButton *>("toolButton")->click(); }, 40000);
+        closer.stop();
+        *message = d->message();
+        if (result == QDialog::Accepted)
+            applyLevelEstimate(*d, tolerance, level);
+        m_measured = d->measuredBuffers();
+        m_skipped = d->skippedBuffers();
+        m_seconds = d->measuredSeconds();
+        m_tolerance = d->tolerance();
+        m_level = d->levelThreShold();
+        delete d;
+        return result;
+    }
+
+    QString m_userFile;
+    QString m_recordingPath;
+    bool m_recordingSeen = false;
+    int m_measured = 0;
+    int m_skipped = 0;
+    double m_seconds = 0;
+    double m_tolerance = 0;
+    double m_level = 0;
+};
+
+QAudioFormat s16Format()
+{
+    QAudioFormat f;
+    f.setCodec("audio/pcm");
+    f.setSampleRate(kRate);
+    f.setChannelCount(1);
+    f.setSampleSize(16);
+    f.setSampleType(QAudioFormat::SignedInt);
+    f.setByteOrder(QAudioFormat::LittleEndian);
+    return f;
+}
+
+// 500 Hz crosses zero 1000 times a second: rate 0.125 at 8 kHz; a sine of
+// peak 0.1 has energy 10 log10(0.1^2 / 2) = -23.0 dB.
+TEST_F(LevelDetectorAudioTest, ToneSetsTheDials)
+{
+    PrivateSink sink;
+    const QAudioDeviceInfo device = sink.output();
+    if (device.isNull())
+        QUELVO_AUDIO_UNAVAILABLE("cannot make a private null sink");
+    ToneDevice tone(500, 0.1, kRate);
+    QAudioOutput player(device, s16Format());
+    player.start(&tone);
+    ASSERT_EQ(player.error(), QAudio::NoError);
+    ASSERT_TRUE(waitFor([&] { return player.processedUSecs() > 500000; }, 10000)) << "the tone does not play";
+
+    QDial tolerance, level;
+    tolerance.setRange(0, 100);
+    level.setRange(-90, 30);
+    tolerance.setValue(50);
+    level.setValue(-60);
+    auto *source = new RecorderCalibrationSource;
+    m_recordingPath = source->outputPath();
+    ASSERT_FALSE(m_recordingPath.isEmpty());
+    EXPECT_NE(QFileInfo(m_recordingPath).absolutePath(), QDir::currentPath());
+    QString message;
+    const int result = measure(new LevelThreSholdDetector(source), tolerance, level, &message);
+    player.stop();
+    ASSERT_EQ(result, QDialog::Accepted) << message.toStdString();
+    std::printf("measured %d buffers (%d left out), %.3f s: rate %.5f, level %.3f dB -> dials %d, %d\n",
+                m_measured, m_skipped, m_seconds, m_tolerance, m_level, tolerance.value(), level.value());
+    EXPECT_NEAR(m_seconds, 4.0, 0.3);
+    EXPECT_NEAR(m_tolerance, 0.125, 0.015);
+    EXPECT_NEAR(m_level, -23.0, 1.0);
+    EXPECT_NEAR(tolerance.value(), 12, 1);
+    EXPECT_NEAR(level.value(), -23, 1);
+    expectUserFileAndKeysUntouched();
+    EXPECT_TRUE(m_recordingSeen) << "the calibration went to no file of its own";
+    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(QFileInfo(m_recordingPath).absolutePath()); }, 5000))
+        << "the temporary recording stays behind";
+}
+
+TEST_F(LevelDetectorAudioTest, SilenceOnlyGivesTheMessage)
+{
+    PrivateSink sink;
+    if (sink.output().isNull())
+        QUELVO_AUDIO_UNAVAILABLE("cannot make a private null sink");
+    QDial tolerance, level;
+    tolerance.setRange(0, 100);
+    level.setRange(-90, 30);
+    tolerance.setValue(50);
+    level.setValue(-60);
+    QString message;
+    const int result = measure(new LevelThreSholdDetector, tolerance, level, &message);
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_TRUE(message.contains("silence")) << message.toStdString();
+    EXPECT_EQ(m_measured, 0);
+    EXPECT_GT(m_skipped, 100) << "buffers of silence came";
+    EXPECT_EQ(tolerance.value(), 50);
+    EXPECT_EQ(level.value(), -60);
+    expectUserFileAndKeysUntouched();
+}
+
+// Deleted while it records, as when the window goes: nothing reaches the
+// dialog afterwards, the capture is finished elsewhere, and its temporary
+// file goes once it is complete.
+TEST_F(LevelDetectorAudioTest, DeletedWhileRecording)
+{
+    PrivateSink sink;
+    const QAudioDeviceInfo device = sink.output();
+    if (device.isNull())
+        QUELVO_AUDIO_UNAVAILABLE("cannot make a private null sink");
+    ToneDevice tone(500, 0.1, kRate);
+    QAudioOutput player(device, s16Format());
+    player.start(&tone);
+    auto *source = new RecorderCalibrationSource;
+    const QString folder = QFileInfo(source->outputPath()).absolutePath();
+    auto *d = new LevelThreSholdDetector(source);
+    d->show();
+    d->findChild<QToolButton *>("toolButton")->click();
+    ASSERT_TRUE(waitFor([&] { return d->measuredBuffers() >= 20 || !d->message().isEmpty(); }, 20000));
+    ASSERT_TRUE(d->message().isEmpty()) << d->message().toStdString();
+    delete d;
+    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(folder); }, 15000)) << "the temporary recording stays behind";
+    player.stop();
+    expectUserFileAndKeysUntouched();
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+// The defaults a recording uses when nothing is stored, from what the back
+// end lists.
+#include "settings/recorderdefaults.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(RecorderDefaultsTest, RawInWavWhenBothAreListedElseTheFirstEntries)
+{
+    const QStringList codecs = {"audio/mpeg", "audio/x-raw", "audio/x-flac"};
+    const QStringList containers = {"video/quicktime, variant=(string)3gpp", "audio/x-wav", "audio/ogg"};
+    struct Case {
+        const char *name;
+        QStringList devices, codecs, containers;
+        QList<int> rates;
+        RecorderDefaults expected;
+    } cases[] = {
+        {"both listed, neither first", {"default:", "pulseaudio:"}, codecs, containers, {},
+         {"default:", "audio/x-raw", "audio/x-wav", 8000}},
+        {"no raw codec", {"default:"}, {"audio/mpeg"}, containers, {},
+         {"default:", "audio/mpeg", "video/quicktime, variant=(string)3gpp", 8000}},
+        {"no wav container", {"default:"}, codecs, {"audio/ogg"}, {}, {"default:", "audio/mpeg", "audio/ogg", 8000}},
+        {"the back end's own rates", {"alsa:x"}, codecs, containers, {44100, 8000},
+         {"alsa:x", "audio/x-raw", "audio/x-wav", 44100}},
+        {"nothing listed", {}, {}, {}, {}, {"", "", "", 8000}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const RecorderDefaults d = recorderDefaults(c.devices, c.codecs, c.containers, c.rates);
+        EXPECT_EQ(d.device, c.expected.device);
+        EXPECT_EQ(d.codec, c.expected.codec);
+        EXPECT_EQ(d.container, c.expected.container);
+        EXPECT_EQ(d.sampleRate, c.expected.sampleRate);
+        const RecorderDefaults fromLists = recorderDefaults(RecorderBackendLists{c.devices, c.codecs, c.containers, c.rates});
+        EXPECT_EQ(fromLists.codec, c.expected.codec);
+        EXPECT_EQ(fromLists.sampleRate, c.expected.sampleRate);
+    }
+    EXPECT_EQ(standardSampleRates(), (QList<int>{8000, 11025, 16000, 22050, 32000, 44100, 48000}));
+    EXPECT_EQ(offeredSampleRates({}), (QList<int>{8000, 11025, 16000, 22050, 32000, 44100, 48000}));
+    EXPECT_EQ(offeredSampleRates({22050}), (QList<int>{22050}));
+}
+
+} // namespace
