@@ -1,0 +1,133 @@
+#pragma once
+
+#include "engine/analysisstore.h"
+#include "engine/framebuffer.h"
+#include "engine/pitch.h"
+#include "engine/spectralanalyzer.h"
+
+#include <QAudioBuffer>
+#include <QMainWindow>
+#include <QPoint>
+#include <QString>
+#include <QVector>
+
+class AboutApp;
+class ChartSettingsDialog;
+class FolderWidget;
+class ProcessSettingsDialog;
+class QCPColorMap;
+class QCPColorScale;
+class QCPGraph;
+class QElapsedTimer;
+class QLabel;
+class QPrinter;
+class QProgressBar;
+class QTranslator;
+class Recorder;
+class RecorderSettingsDialog;
+class SettingsManager;
+class WavReader;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The studio's one window. It owns the analysis and both audio sources'
+// control: construction and connections live in mainwindow.cpp, record and
+// play in mainwindow_transport.cpp, the analysis configuration in
+// mainwindow_analysis.cpp and the charts in mainwindow_charts.cpp.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Read-only views for the tests and the status of the analysis.
+    bool fileMode() const { return m_fileMode; }
+    int analysisRate() const { return m_sampleRate; }
+    int inputBlockSize() const { return m_inputBlock.size(); }
+    VoicingThresholds voicingThresholds() const { return m_pitchEstimator.thresholds; }
+    Recorder *recorder() const { return m_recorder; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private slots:
+    void save();
+    void open();
+    void print();
+    void exit();
+    void record();
+    void processTools();
+    void recordTools();
+    void chartTools();
+    void aboutApp();
+    void toggleFullScreen();
+    void changeView();
+    void process(QAudioBuffer buffer);
+    void showStatusMessage(QString mess);
+    void restartPlot();
+    void play();
+    void fileLoaded(bool state);
+    void showChartContexMenu(QPoint pos);
+    void overView();
+    void preview(QPrinter *printer);
+    void setLevelThreShold(int value);
+    void setTolerance(int value);
+    void estimateLevels();
+    void updateSpectrogramChart();
+    void changeLanguage();
+
+    // A recorder failure reported after record() returned.
+    void recorderFailed(const QString &message);
+    // A playback that could not start or broke off.
+    void playbackFailed(const QString &message);
+
+private:
+    void readSettings();
+    void writeSettings();
+    void createConnections();
+    void loadTranslation(const QString &fileName);
+    void initCharts();
+    void applyChartSettings();
+    void configureProcessing();
+    void reloadRecorderSettings();
+    // The one way to end a recording: waits, bounded, until the file is
+    // finalised. Does nothing when none runs.
+    void stopRecording();
+    void updateRecordIcon();
+    void checkRecorderAvailable();
+    void setPlayIcon(const QString &path);
+    int criticalBox(const QString &title, const QString &text);
+    WavReader *wavReader() const;
+
+    Ui::MainWindow *ui;
+    QLabel *m_statusLabel = nullptr;
+    QElapsedTimer *m_timer = nullptr;
+    qint64 m_elapsedMs = 0;
+    QProgressBar *m_progressBar = nullptr;
+    Recorder *m_recorder = nullptr;
+    SettingsManager *m_settings = nullptr;
+    RecorderSettingsDialog *m_recorderSettingsDialog = nullptr;
+    ProcessSettingsDialog *m_processSettingsDialog = nullptr;
+    ChartSettingsDialog *m_chartSettingsDialog = nullptr;
+    AboutApp *m_aboutApp = nullptr;
+    QCPGraph *m_energyGraph = nullptr;
+    QCPGraph *m_pitchGraph = nullptr;
+    QCPColorScale *m_colorScale = nullptr;
+    QCPColorMap *m_colorMap = nullptr;
+    AnalysisStore m_analysisStore;
+    AnalysisFrameBuffer m_frameBuffer;
+    SpectralAnalyzer m_spectralAnalyzer;
+    PitchEstimator m_pitchEstimator;
+    QVector<double> m_inputBlock;
+    bool m_fileMode = false;
+    QTranslator *m_translator = nullptr;
+
+    int m_sampleRate = 0;        // the rate the analysis was last built for
+    bool m_closing = false;      // no boxes once the window is closing
+    bool m_startFailureShown = false;
+};

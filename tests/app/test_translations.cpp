@@ -1,0 +1,236 @@
+// The embedded translations: what the sources hold, what the compiled
+// files answer, and the window in Spanish.
+#include "app/aboutapp.h"
+#include "app/mainwindow.h"
+#include "settings/chartsettingsdialog.h"
+#include "window_support.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMap>
+#include <QMenu>
+#include <QMenuBar>
+#include <QResource>
+#include <QSet>
+#include <QTranslator>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace windowtest;
+
+namespace {
+
+struct Message {
+    QString source;
+    bool translated;
+};
+
+// context -> messages of a .ts file in the resource tree.
+QMap<QString, QVector<Message>> readTs(const QString &path)
+{
+    QMap<QString, QVector<Message>> contexts;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot open " << path.toStdString();
+        return contexts;
+    }
+    QXmlStreamReader xml(&f);
+    QString context;
+    Message message;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("name")) {
+            context = xml.readElementText();
+            contexts[context];
+        } else if (xml.name() == QLatin1String("source")) {
+            message.source = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation")) {
+            const bool unfinished = xml.attributes().value("type") == QLatin1String("unfinished");
+            message.translated = !unfinished && !xml.readElementText().isEmpty();
+            contexts[context].append(message);
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return contexts;
+}
+
+TEST(TranslationsTest, SpanishSourceHoldsEveryContextAndMessage)
+{
+    const auto contexts = readTs(":/quel_es.ts");
+    const QMap<QString, QPair<int, int>> expected = {
+        {"MainWindow", {68, 51}},      {"ChartSettingsDialog", {21, 7}}, {"FolderWidget", {11, 10}},
+        {"AboutApp", {11, 4}},         {"ControlWidget", {3, 2}},        {"LevelThreSholdDetector", {2, 2}},
+        {"FolderListView", {1, 0}},
+    };
+    EXPECT_EQ(contexts.keys(), expected.keys());
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        const QVector<Message> messages = contexts.value(it.key());
+        int translated = 0;
+        for (const Message &m : messages)
+            translated += m.translated;
+        EXPECT_EQ(messages.size(), it.value().first);
+        EXPECT_EQ(translated, it.value().second);
+    }
+    // The English source lists the same messages, none translated.
+    const auto english = readTs(":/quel_en.ts");
+    EXPECT_EQ(english.keys(), expected.keys());
+    for (const auto &messages : english)
+        for (const Message &m : messages)
+            EXPECT_FALSE(m.translated) << m.source.toStdString();
+}
+
+TEST(TranslationsTest, CompiledFilesSitAtTheRootStoredAsTheTreeSays)
+{
+    struct Entry { const char *path; bool zlib; } entries[] = {
+        {":/quel_es.qm", false}, {":/quel_en.qm", false}, {":/quel_es.ts", true}, {":/quel_en.ts", true},
+    };
+    for (const Entry &e : entries) {
+        SCOPED_TRACE(e.path);
+        QResource r(QString::fromLatin1(e.path));
+        ASSERT_TRUE(r.isValid());
+        EXPECT_EQ(r.compressionAlgorithm(), e.zlib ? QResource::ZlibCompression : QResource::NoCompression);
+    }
+    QTranslator english;
+    ASSERT_TRUE(english.load(":/quel_en.qm"));
+    EXPECT_TRUE(english.isEmpty());
+}
+
+TEST(TranslationsTest, SpanishAnswersTheTellingPairsAndLeavesTheRest)
+{
+    QTranslator es;
+    ASSERT_TRUE(es.load(":/quel_es.qm"));
+    struct Pair { const char *context, *source, *translation; } pairs[] = {
+        {"MainWindow", "%1 ms of 40 ms", "%1 ms de 40 ms"},
+        {"MainWindow", "Accept", "Aceptar"},
+        {"MainWindow", "Overview", "Informe"},
+        {"MainWindow", "Energy  Chart", "Gráfica Energética"},
+        {"MainWindow", "Frequency (Hz)", "Frecuencia (Hz):"},
+        {"MainWindow", "QLV", "Quelvo Studio"},
+        {"MainWindow", "About QLV", "Sobre Quelvo Studio"},
+        {"MainWindow", "File", "Archivo"},
+        {"MainWindow", "Settings", "Configuración"},
+        {"MainWindow", "Language", "Idioma"},
+        {"MainWindow", "View", "Ver"},
+        {"MainWindow", "Help", "Ayuda"},
+        {"FolderWidget", "File %1 loaded", "Archivo %1 cargado"},
+        {"LevelThreSholdDetector", "Level Dector", "Detector de nivel"},
+        {"ChartSettingsDialog", "Restore", "Restaurar"},
+        // No entry: these stay in English.
+        {"MainWindow", "Quelvo Studio", ""},
+        {"MainWindow", "Sorry", ""},
+        {"MainWindow", "Not implemented yet. Work in progress.", ""},
+        {"MainWindow", "Terminal", ""},
+        {"MainWindow", "Error", ""},
+        {"MainWindow", "Ctrl+R", ""},
+        {"FolderListView", "No supported files founded", ""},
+        {"ProcessSettingsDialog", "Processing Settings", ""},
+    };
+    for (const Pair &p : pairs)
+        EXPECT_EQ(es.translate(p.context, p.source), QString::fromUtf8(p.translation)) << p.source;
+}
+
+// Records every text the code asks to translate.
+class RecordingTranslator : public QTranslator
+{
+public:
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        asked[QString::fromLatin1(context)].insert(QString::fromUtf8(source));
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+    mutable QMap<QString, QSet<QString>> asked;
+};
+
+// Byte for byte: every text the forms and slots of these classes pass to
+// tr() is a source of the Spanish file, so none silently stays English.
+TEST(TranslationsTest, EveryTextTheWindowAsksForIsInTheSpanishSource)
+{
+    clearStore();
+    RecordingTranslator recorder;
+    QCoreApplication::installTranslator(&recorder);
+    {
+        MainWindow window;
+        QEvent change(QEvent::LanguageChange);
+        QApplication::sendEvent(&window, &change);
+        AboutApp about;
+        ChartSettingsDialog chart;
+    }
+    QCoreApplication::removeTranslator(&recorder);
+
+    const auto contexts = readTs(":/quel_es.ts");
+    // Texts that by design have no entry.
+    const QSet<QString> without = {"Quelvo Studio", "Sorry", "Not implemented yet. Work in progress."};
+    int checked = 0;
+    for (auto it = recorder.asked.begin(); it != recorder.asked.end(); ++it) {
+        if (!contexts.contains(it.key()))
+            continue;
+        QSet<QString> sources;
+        for (const Message &m : contexts.value(it.key()))
+            sources.insert(m.source);
+        for (const QString &text : it.value()) {
+            if (it.key() == "MainWindow" && without.contains(text))
+                continue;
+            ++checked;
+            EXPECT_TRUE(sources.contains(text)) << it.key().toStdString() << ": " << text.toStdString();
+        }
+    }
+    EXPECT_GT(checked, 40);
+    EXPECT_TRUE(recorder.asked.contains("AboutApp"));
+    EXPECT_TRUE(recorder.asked.contains("ChartSettingsDialog"));
+}
+
+QStringList titles(const QMenuBar *bar)
+{
+    QStringList t;
+    for (QAction *a : bar->actions())
+        t << a->text();
+    return t;
+}
+
+TEST(TranslationsTest, TheStoredLanguageNamesTheMenusLanguage)
+{
+    struct Case { const char *stored; QStringList menus; } cases[] = {
+        {nullptr, {"File", "Settings", "View", "Help"}},
+        {"quel_es.qm", {"Archivo", "Configuración", "Ver", "Ayuda"}},
+        {"quel_es", {"Archivo", "Configuración", "Ver", "Ayuda"}},
+        {"quel_en.qm", {"File", "Settings", "View", "Help"}},
+        {"../../etc/passwd", {"File", "Settings", "View", "Help"}},
+        // A later window is English again: the Spanish translator went with
+        // the window that installed it.
+        {nullptr, {"File", "Settings", "View", "Help"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "default");
+        clearStore();
+        if (c.stored) {
+            rawStore().setValue(SettingsKeys::MainWindowLanguage, QString::fromLatin1(c.stored));
+            rawStore().sync();
+        }
+        MainWindow window;
+        waitFor([] { return false; }, 20); // the posted language change
+        EXPECT_EQ(titles(window.menuBar()), c.menus);
+        EXPECT_EQ(window.windowTitle(), "Quelvo Studio");
+        auto *language = window.findChild<QMenu *>("menuLanguage");
+        ASSERT_NE(language, nullptr);
+        EXPECT_EQ(language->title(), c.menus[0] == "File" ? "Language" : "Idioma");
+        if (c.menus[0] != "File") {
+            EXPECT_EQ(window.findChild<QAction *>("actionShowEnergy")->text(), "Gráfica Energética");
+            EXPECT_EQ(window.findChild<QAction *>("actionShowTerminal")->text(), "Terminal");
+            // Built before the translation: the about dialog stays English.
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *about = qobject_cast<AboutApp *>(w)) {
+                    EXPECT_EQ(about->windowTitle(), "About");
+                }
+            }
+        }
+    }
+}
+
+} // namespace

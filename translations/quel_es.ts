@@ -1,0 +1,520 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<!-- Kept by hand, with every message of the studio, including those of code
+     still to come. Running lupdate over the sources marks messages it does not
+     find as vanished, and lrelease leaves those out: after any lupdate run,
+     check that no message became type="vanished" or "obsolete", and never
+     pass -no-obsolete. -->
+<TS version="2.1" language="es_ES">
+<context>
+    <name>AboutApp</name>
+    <message>
+        <source>About</source>
+        <translation>Acerca de</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:18pt; font-weight:600;&quot;&gt;Quelvo Studio&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt; font-weight:600; font-style:italic; color:#55aaff;&quot;&gt;An easy way to improve Linguistic Research&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt; font-weight:600; font-style:italic; color:#55aaff;&quot;&gt;Una forma sencilla de mejorar la investigación lingüística&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;MS Shell Dlg 2&apos;; font-size:8.25pt; font-weight:400; font-style:normal;&quot;&gt;
+&lt;p align=&quot;justify&quot; style=&quot; margin-top:12px; margin-bottom:12px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px; background-color:#ffffff;&quot;&gt;&lt;span style=&quot; font-family:&apos;Helvetica Neue,Helvetica,Geneva,sans-serif&apos;; font-size:10pt; font-weight:600; color:#000000; background-color:#ffffff;&quot;&gt;Quelvo Studio is a multiplatform free software tool for linguistic research. It&apos;s designed to support the process of vocalization and speech recognition in speech therapy teaching by an easy variety of measurements and tasks like measuring duration, formants or pitch.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;MS Shell Dlg 2&apos;; font-size:8.25pt; font-weight:400; font-style:normal;&quot;&gt;
+&lt;p align=&quot;justify&quot; style=&quot; margin-top:12px; margin-bottom:12px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px; background-color:#ffffff;&quot;&gt;&lt;span style=&quot; font-family:&apos;Helvetica Neue,Helvetica,Geneva,sans-serif&apos;; font-size:10pt; font-weight:600; color:#000000; background-color:#ffffff;&quot;&gt;Quelvo Studio es una herramienta multiplataforma de software libre para la investigación lingüística. Está pensada para apoyar el proceso de vocalización y reconocimiento del habla en la enseñanza de la logopedia mediante una variedad sencilla de medidas y tareas, como medir la duración, los formantes o el tono.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Windows</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Backspace</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mac</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Linux</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Android</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-weight:600; color:#000000;&quot;&gt;Free software for research and teaching.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-weight:600; color:#000000;&quot;&gt;Software libre para la investigación y la docencia.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Contact: &lt;a href=&quot;mailto:quelvo.studio@example.org&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:#0000ff;&quot;&gt;quelvo.studio@example.org&lt;/span&gt;&lt;/a&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ChartSettingsDialog</name>
+    <message>
+        <source>Chart Settings</source>
+        <translation>Configuración de gráficas</translation>
+    </message>
+    <message>
+        <source>Energy Chart</source>
+        <translation>Gráfica energética</translation>
+    </message>
+    <message>
+        <source>Grosor - Linea</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Color - Linea</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>X Axis</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Y Axis</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>X Grid</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Y Grid</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pitch Chart</source>
+        <translation>Gráfica de tono</translation>
+    </message>
+    <message>
+        <source>Spectrogram Chart</source>
+        <translation>Espectrograma</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Spectral</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Jet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Grey</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hot</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cold</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hues</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Compretion Factor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>Restaurar</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Guardar</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Cerrar</translation>
+    </message>
+</context>
+<context>
+    <name>ControlWidget</name>
+    <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt; font-weight:600;&quot;&gt;Level&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt; font-weight:600;&quot;&gt;Nivel&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt; font-weight:600;&quot;&gt;Tolerance&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt; font-weight:600;&quot;&gt;Tolerancia&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>FolderListView</name>
+    <message>
+        <source>No supported files founded</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FolderWidget</name>
+    <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Date modified:</source>
+        <translation>Fecha de modificación:</translation>
+    </message>
+    <message>
+        <source>Size:</source>
+        <translation>Tamaño:</translation>
+    </message>
+    <message>
+        <source>Date created:</source>
+        <translation>Fecha de creación:</translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation>Abrir carpeta</translation>
+    </message>
+    <message>
+        <source>File %1 loaded</source>
+        <translation>Archivo %1 cargado</translation>
+    </message>
+    <message>
+        <source>File format not supported. Only mnocanal</source>
+        <translation>Formato de archivo no soportado. Solo monocanal</translation>
+    </message>
+    <message>
+        <source>Error reading file</source>
+        <translation>Error al leer el archivo</translation>
+    </message>
+    <message>
+        <source>Error while loading file %1</source>
+        <translation>Error al cargar el archivo %1</translation>
+    </message>
+    <message>
+        <source>Refresh %1</source>
+        <translation>Recargar %1</translation>
+    </message>
+    <message>
+        <source>Error refreshing file %1</source>
+        <translation>Error al recargar el archivo %1</translation>
+    </message>
+</context>
+<context>
+    <name>LevelThreSholdDetector</name>
+    <message>
+        <source>Level Dector</source>
+        <translation>Detector de nivel</translation>
+    </message>
+    <message>
+        <source>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;MS Shell Dlg 2&apos;; font-size:8.25pt; font-weight:400; font-style:normal;&quot;&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-size:10pt; font-weight:600;&quot;&gt;Quelvo Studio will try to detect the best level threshold and tolerance to estimate correctly the  speech&apos;s melodic componentes.&lt;/span&gt;&lt;/p&gt;
+&lt;p style=&quot;-qt-paragraph-type:empty; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px; font-size:10pt; font-weight:600;&quot;&gt;&lt;br /&gt;&lt;/p&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-size:10pt; font-weight:600;&quot;&gt;Try to not speak during the process. When you get ready, click on  record button. It will takes a few seconds.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;MS Shell Dlg 2&apos;; font-size:8.25pt; font-weight:400; font-style:normal;&quot;&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-size:10pt; font-weight:600;&quot;&gt;Quelvo Studio intentará detectar el mejor umbral de nivel y la mejor tolerancia para estimar correctamente las componentes melódicas del habla.&lt;/span&gt;&lt;/p&gt;
+&lt;p style=&quot;-qt-paragraph-type:empty; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px; font-size:10pt; font-weight:600;&quot;&gt;&lt;br /&gt;&lt;/p&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-size:10pt; font-weight:600;&quot;&gt;Procure no hablar durante el proceso. Cuando esté listo, pulse el botón de grabar. Tardará unos segundos.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>QLV</source>
+        <translation>Quelvo Studio</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>Grabar</translation>
+    </message>
+    <message>
+        <source>Click to record speech signals </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ctrl+R</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Abrir</translation>
+    </message>
+    <message>
+        <source>Open an existing audio file </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ctrl+O</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Guardar</translation>
+    </message>
+    <message>
+        <source>Save the current signal </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ctrl+S</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Print</source>
+        <translation>Imprimir</translation>
+    </message>
+    <message>
+        <source>Print the current signal processing </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ctrl+P</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Salir</translation>
+    </message>
+    <message>
+        <source>Ctrl+Q</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Full Screen</source>
+        <translation>Pantalla completa</translation>
+    </message>
+    <message>
+        <source>Toggle Full Screen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>F11</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Record Settings</source>
+        <translation>Configuración de grabación</translation>
+    </message>
+    <message>
+        <source>Processing Settings</source>
+        <translation>Configuración de procesamiento</translation>
+    </message>
+    <message>
+        <source>Chart Settings</source>
+        <translation>Configuración de gráficas</translation>
+    </message>
+    <message>
+        <source>About QLV</source>
+        <translation>Sobre Quelvo Studio</translation>
+    </message>
+    <message>
+        <source>About Qt</source>
+        <translation>Acerca de Qt</translation>
+    </message>
+    <message>
+        <source>Energy  Chart</source>
+        <translation>Gráfica Energética</translation>
+    </message>
+    <message>
+        <source>Pitch Chart</source>
+        <translation>Gráfica de tono</translation>
+    </message>
+    <message>
+        <source>Spectrogram</source>
+        <translation>Espectrograma</translation>
+    </message>
+    <message>
+        <source>Terminal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>Reproducir</translation>
+    </message>
+    <message>
+        <source>Overview</source>
+        <translation>Informe</translation>
+    </message>
+    <message>
+        <source>Follow Us</source>
+        <translation>Síguenos</translation>
+    </message>
+    <message>
+        <source>Like This</source>
+        <translation>Me gusta</translation>
+    </message>
+    <message>
+        <source>Source Code</source>
+        <translation>Código fuente</translation>
+    </message>
+    <message>
+        <source>Estimate Levels</source>
+        <translation>Estimar niveles</translation>
+    </message>
+    <message>
+        <source>Spanish</source>
+        <translation>Español</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>Inglés</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Archivo</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Configuración</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Idioma</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>Ver</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Ayuda</translation>
+    </message>
+    <message>
+        <source>Settings Toolbar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Record Toolbar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Accept</source>
+        <translation>Aceptar</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The recorder is not available or not supported. Maybe your device settings may be blocking the microphone. It may be necessary to adjust Firewall settings to allow access.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 ms of 40 ms</source>
+        <translation>%1 ms de 40 ms</translation>
+    </message>
+    <message>
+        <source>Time (s)</source>
+        <translation>Tiempo (s)</translation>
+    </message>
+    <message>
+        <source>Energy (dB)</source>
+        <translation>Energía (dB)</translation>
+    </message>
+    <message>
+        <source>Normalized AZCR</source>
+        <translation>AZCR normalizada</translation>
+    </message>
+    <message>
+        <source>Frequency (Hz)</source>
+        <translation>Frecuencia (Hz):</translation>
+    </message>
+    <message>
+        <source>Audio Settings</source>
+        <translation>Configuración de audio</translation>
+    </message>
+    <message>
+        <source>Device: </source>
+        <translation>Dispositivo: </translation>
+    </message>
+    <message>
+        <source>Codec: </source>
+        <translation>Códec: </translation>
+    </message>
+    <message>
+        <source>Samplerate:</source>
+        <translation>Frecuencia de muestreo:</translation>
+    </message>
+    <message>
+        <source>Container: </source>
+        <translation>Contenedor: </translation>
+    </message>
+    <message>
+        <source>Short Time Analysis</source>
+        <translation>Análisis de tiempo corto</translation>
+    </message>
+    <message>
+        <source>Window Time: </source>
+        <translation>Tiempo de ventana: </translation>
+    </message>
+    <message>
+        <source>Hope Time: </source>
+        <translation>Tiempo de salto: </translation>
+    </message>
+    <message>
+        <source>Buffer Time: </source>
+        <translation>Tiempo de búfer: </translation>
+    </message>
+    <message>
+        <source>Frequency Analysis</source>
+        <translation>Análisis frecuencial</translation>
+    </message>
+    <message>
+        <source>LPC order: </source>
+        <translation>Orden LPC: </translation>
+    </message>
+    <message>
+        <source>Cepstrum order: </source>
+        <translation>Orden del cepstrum: </translation>
+    </message>
+    <message>
+        <source>Filter Banks: </source>
+        <translation>Bancos de filtros: </translation>
+    </message>
+    <message>
+        <source>Results</source>
+        <translation>Resultados</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Copiar</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Exportar</translation>
+    </message>
+    <message>
+        <source>Export Chart As File</source>
+        <translation>Exportar gráfica como archivo</translation>
+    </message>
+    <message>
+        <source>JPEG (*.jpg)
+BMP (*.bmp)
+PNG (*.png)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+</TS>
