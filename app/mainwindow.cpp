@@ -62,6 +62,10 @@ MainWindow::MainWindow(QWidget *parent)
     statusBar()->addPermanentWidget(m_progressBar);
     m_statusLabel = new QLabel(this);
     statusBar()->addWidget(m_statusLabel);
+    // Beside the block time: the audio the charts skipped, when there is any.
+    m_skippedLabel = new QLabel(this);
+    m_skippedLabel->setVisible(false);
+    statusBar()->addWidget(m_skippedLabel);
 
     ui->folderWidget->setMainWindowUi(ui);
     ui->folderWidget->setWavChart(ui->chartWAVFile);
@@ -137,6 +141,7 @@ void MainWindow::createConnections()
     connect(ui->actionShowTerminal, &QAction::changed, this, &MainWindow::changeView);
     connect(ui->actionPreview, &QAction::triggered, this, &MainWindow::overView);
     connect(m_recorder, &Recorder::bufferReady, this, &MainWindow::process);
+    connect(m_recorder, &Recorder::audioMissed, this, &MainWindow::noteMissedAudio);
     connect(ui->chartEnergy, &QWidget::customContextMenuRequested, this, &MainWindow::showChartContexMenu);
     connect(ui->chartPitch, &QWidget::customContextMenuRequested, this, &MainWindow::showChartContexMenu);
     connect(ui->chartSpectrogram, &QWidget::customContextMenuRequested, this,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sampleblockqueue.h"
 #include "engine/analysisstore.h"
 #include "engine/framebuffer.h"
 #include "engine/pitch.h"
@@ -26,6 +27,7 @@ class QTranslator;
 class Recorder;
 class RecorderSettingsDialog;
 class SettingsManager;
+class SpectrogramMap;
 class WavReader;
 
 namespace Ui {
@@ -50,6 +52,20 @@ public:
     int inputBlockSize() const { return m_inputBlock.size(); }
     VoicingThresholds voicingThresholds() const { return m_pitchEstimator.thresholds; }
     Recorder *recorder() const { return m_recorder; }
+
+    // --- Live analysis: the walk of one buffer, reachable without an audio
+    // source for tests and benchmarks, and what it has left. ---
+    // What process() does with a buffer.
+    void analyseBuffer(const QAudioBuffer &buffer);
+    const AnalysisStore &analysisStore() const { return m_analysisStore; }
+    // Blocks analysed and dropped since the last rebuild or restart.
+    qint64 analysedBlocks() const { return m_analysedBlocks; }
+    qint64 droppedBlocks() const { return m_droppedBlocks; }
+    // The methods the last rebuild took: short-time, pitch, spectral.
+    int shortTimeMethod() const { return m_shortTimeMethod; }
+    int pitchMethod() const { return m_pitchMethod; }
+    int spectralMethod() const { return m_spectralMethod; }
+    const SpectrogramMap *spectrogramMap() const { return m_spectrogramMap; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -104,6 +120,21 @@ private:
     int criticalBox(const QString &title, const QString &text);
     WavReader *wavReader() const;
 
+    // --- Live analysis pipeline (mainwindow_analysis.cpp, mainwindow_charts.cpp) ---
+    // Rebuilds the chain at `rate` from the processing dialog's values.
+    void buildAnalysis(int rate);
+    // One block of m_inputBlock through the engine into the store.
+    void analyseBlock();
+    // The per-block computations of the curves and of the spectral view.
+    void updateShortTimeCharts();
+    void computeSpectrogram();
+    // Redraws the shown charts from the store, once per buffer.
+    void drawCharts();
+    void drawSpectrogram();
+    void showBlockTime(qint64 nsecs, int blocks);
+    void showSkippedAudio();
+    void noteMissedAudio(qint64 usecs);
+
     Ui::MainWindow *ui;
     QLabel *m_statusLabel = nullptr;
     QElapsedTimer *m_timer = nullptr;
@@ -130,4 +161,21 @@ private:
     int m_sampleRate = 0;        // the rate the analysis was last built for
     bool m_closing = false;      // no boxes once the window is closing
     bool m_startFailureShown = false;
+
+    // --- Live analysis state ---
+    SampleBlockQueue m_blockQueue;
+    SpectrogramMap *m_spectrogramMap = nullptr; // m_colorMap, by its own type
+    QLabel *m_skippedLabel = nullptr;           // blocks dropped, audio missed
+    int m_shortTimeMethod = 0;
+    int m_pitchMethod = 0;
+    int m_spectralMethod = 0;
+    qint64 m_analysedBlocks = 0;
+    qint64 m_droppedBlocks = 0;
+    qint64 m_missedUsecs = 0;
+    bool m_energyChanged = false;
+    bool m_pitchChanged = false;
+    int m_energyHeard = 0;                      // newest points of each series that hold
+    int m_pitchHeard = 0;                       // analysed frames, not the initial fill
+    int m_rowsSinceDraw = -1;                   // rows pushed since the last draw, -1 unknown
+    QVector<double> m_curveX, m_curveY;         // scratch for a curve's shown points
 };

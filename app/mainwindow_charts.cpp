@@ -1,15 +1,22 @@
-// The analysis charts: their looks, their settings and their clearing.
+// The analysis charts: their looks, their settings, their clearing and
+// their redraw from the store.
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "app/curvesmoothing.h"
 #include "app/folderwidget.h"
+#include "app/spectrogrampainter.h"
 #include "audio/recorder.h"
 #include "audio/wavreader.h"
 #include "settings/chartsettingsdialog.h"
+#include "settings/indexmaps.h"
 #include "settings/processsettingsdialog.h"
 
 #include <QMediaRecorder>
 #include <qcustomplot.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -21,6 +28,64 @@ void showTickMarks(QCPAxis *axis, bool show)
     axis->setTicks(true);
     axis->setTickLength(show ? 5 : 0, 0);
     axis->setSubTickLength(show ? 2 : 0, 0);
+}
+
+// A range the axis takes: QCustomPlot ignores equal bounds, so a flat
+// curve gets a unit of room on each side.
+QCPRange curveRange(double lo, double hi)
+{
+    if (!(lo < hi))
+        return QCPRange(lo - 1, hi + 1);
+    return QCPRange(lo, hi);
+}
+
+// Below any level a frame of 16-bit samples can have: where digital silence
+// (-inf dB) sits when no frame shown has a finite level.
+constexpr double kSilenceFloorDb = -100;
+
+// The finite range of the newest n values of y; `found` is false when
+// none of them is finite.
+void tailRange(const QVector<double> &y, int n, double &lo, double &hi, bool &found)
+{
+    found = false;
+    lo = hi = 0;
+    for (int i = y.size() - n; i < y.size(); ++i) {
+        const double v = y[i];
+        if (!std::isfinite(v))
+            continue;
+        if (!found) {
+            lo = hi = v;
+            found = true;
+        } else {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    }
+}
+
+// Puts the newest `heard` points of (x, y) on the graph: older points hold
+// the series' fill, not analysed frames. Non-finite values (the -inf dB of a
+// silent frame) are drawn at the lowest finite value shown, so no chart is
+// handed one. Returns the range of what is shown.
+QCPRange showCurve(QCPGraph *graph, const QVector<double> &x, const QVector<double> &y, int heard,
+                   QVector<double> &shownX, QVector<double> &shownY)
+{
+    const int n = std::max(0, std::min({heard, x.size(), y.size()}));
+    double lo, hi;
+    bool found;
+    tailRange(y, n, lo, hi, found);
+    if (!found)
+        lo = hi = kSilenceFloorDb;
+    const int from = y.size() - n;
+    const int xFrom = x.size() - n;
+    shownX.resize(n);
+    shownY.resize(n);
+    for (int i = 0; i < n; ++i) {
+        shownX[i] = x[xFrom + i];
+        shownY[i] = std::isfinite(y[from + i]) ? y[from + i] : lo;
+    }
+    graph->setData(shownX, shownY, true);
+    return curveRange(lo, hi);
 }
 
 } // namespace
@@ -60,8 +125,8 @@ void MainWindow::applyChartSettings()
     energy->yAxis->grid()->setVisible(c->energyYGrid());
     energy->xAxis->setRange(0, span);
     energy->xAxis->setLabel(tr("Time (s)"));
-    energy->yAxis->setLabel(m_processSettingsDialog->shortTimeMethod() != 0 ? tr("Normalized AZCR")
-                                                                            : tr("Energy (dB)"));
+    // The method the chain was built with, which the curve shows.
+    energy->yAxis->setLabel(m_shortTimeMethod != 0 ? tr("Normalized AZCR") : tr("Energy (dB)"));
 
     QCustomPlot *pitch = ui->chartPitch;
     showTickMarks(pitch->xAxis, c->pitchXAxis());
@@ -80,6 +145,9 @@ void MainWindow::applyChartSettings()
     spectrogram->xAxis->setLabel(tr("Time (s)"));
     spectrogram->yAxis->setLabel(tr("Frequency (Hz)"));
 
+    if (m_colorMap)
+        m_colorMap->setGradient(spectrogramGradient(colorGradientFromIndex(c->spectrogramColorMap())));
+
     energy->replot();
     pitch->replot();
     spectrogram->replot();
@@ -93,6 +161,11 @@ void MainWindow::chartTools()
 
 void MainWindow::restartPlot()
 {
+    // A new source: nothing of the last one waits, nothing is owed to it.
+    m_blockQueue.clear();
+    m_droppedBlocks = 0;
+    m_missedUsecs = 0;
+    showSkippedAudio();
     m_energyGraph->data()->clear();
     m_pitchGraph->data()->clear();
     ui->chartEnergy->replot();
@@ -106,7 +179,53 @@ void MainWindow::updateSpectrogramChart()
         return;
     if (wavReader()->state() == QAudio::ActiveState)
         return;
+    drawSpectrogram();
     ui->chartSpectrogram->replot();
+}
+
+void MainWindow::drawCharts()
+{
+    const AnalysisStore &s = m_analysisStore;
+    if (m_energyChanged && ui->actionShowEnergy->isChecked()) {
+        m_energyChanged = false;
+        ui->chartEnergy->yAxis->setRange(
+            showCurve(m_energyGraph, s.energy.x, s.energy.y, m_energyHeard, m_curveX, m_curveY));
+        ui->chartEnergy->replot();
+    }
+    if (m_pitchChanged && ui->actionShowPitch->isChecked()) {
+        m_pitchChanged = false;
+        // Only the shown curve is smoothed; the axis takes the raw range.
+        const QVector<double> &raw = s.pitch.y;
+        const int heard = std::max(0, std::min(m_pitchHeard, raw.size()));
+        QVector<double> shown = raw;
+        const QVector<double> smoothed = smoothCurve(raw.mid(raw.size() - heard));
+        std::copy(smoothed.constBegin(), smoothed.constEnd(), shown.end() - heard);
+        double lo, hi;
+        bool found;
+        tailRange(raw, heard, lo, hi, found);
+        showCurve(m_pitchGraph, s.pitch.x, shown, heard, m_curveX, m_curveY);
+        const QCPRange range = curveRange(lo, hi);
+        ui->chartPitch->yAxis->setRange(range);
+        ui->chartPitch->replot();
+    }
+    if (m_rowsSinceDraw != 0 && ui->actionShowSpectrogram->isChecked()) {
+        drawSpectrogram();
+        ui->chartSpectrogram->replot();
+    }
+}
+
+void MainWindow::drawSpectrogram()
+{
+    if (!m_spectrogramMap)
+        return;
+    // The history of the method the chain was built with; the filter bank's
+    // rows hold the highest filter first and are turned round when drawn.
+    const bool bank = m_spectralMethod == 3;
+    m_spectrogramMap->showHistory(bank ? m_analysisStore.filterBankHistory : m_analysisStore.spectrogram,
+                                  m_rowsSinceDraw,
+                                  bank ? SpectrogramPainter::HighestFirst : SpectrogramPainter::LowestFirst,
+                                  m_chartSettingsDialog->muLaw());
+    m_rowsSinceDraw = 0;
 }
 
 void MainWindow::showChartContexMenu(QPoint pos)

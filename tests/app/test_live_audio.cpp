@@ -1,0 +1,214 @@
+// The live analysis against the test run's PulseAudio server: a generated
+// tone played from a file, the same tone recorded from the null sink's
+// monitor, and every method switched while a file plays.
+#include "app/folderwidget.h"
+#include "app/mainwindow.h"
+#include "app/spectrogrampainter.h"
+#include "audio/recorder.h"
+#include "audio/wavreader.h"
+#include "live_support.h"
+#include "settings/settingsmanager.h"
+#include "window_support.h"
+
+#include <QAction>
+#include <QAudioDeviceInfo>
+#include <QAudioOutput>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <qcustomplot.h>
+
+#include <gtest/gtest.h>
+
+#include <tests/support/audioserver.h>
+
+#include <memory>
+
+using namespace livetest;
+using namespace windowtest;
+
+namespace {
+
+constexpr int kFirstUseTimeoutMs = 20000;
+
+bool haveServer()
+{
+    return !QAudioDeviceInfo::defaultOutputDevice().isNull();
+}
+
+// A file of 16-bit samples at `rate`, every header field written out.
+bool writeWav(const QString &path, const QVector<qint16> &s, int rate)
+{
+    QByteArray wav;
+    auto u32 = [&wav](quint32 v) {
+        char b[4];
+        qToLittleEndian<quint32>(v, b);
+        wav.append(b, 4);
+    };
+    auto u16 = [&wav](quint16 v) {
+        char b[2];
+        qToLittleEndian<quint16>(v, b);
+        wav.append(b, 2);
+    };
+    wav.append("RIFF", 4);
+    u32(quint32(36 + 2 * s.size()));
+    wav.append("WAVEfmt ", 8);
+    u32(16);
+    u16(1);                 // PCM
+    u16(1);                 // mono
+    u32(quint32(rate));
+    u32(quint32(rate * 2)); // byte rate
+    u16(2);                 // block align
+    u16(16);                // bits
+    wav.append("data", 4);
+    u32(quint32(2 * s.size()));
+    for (qint16 v : s)
+        u16(quint16(v));
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(wav) == wav.size();
+}
+
+// A 200 Hz sine of amplitude 0.5 pulled by an audio output into the sink.
+class ToneDevice : public QIODevice
+{
+public:
+    explicit ToneDevice(int rate) : m_step(2 * M_PI * 200.0 / rate) { open(ReadOnly); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = maxSize / 2;
+        for (qint64 i = 0; i < n; ++i) {
+            qToLittleEndian<qint16>(qint16(std::lround(0.5 * 32767 * std::sin(m_phase))), data + 2 * i);
+            m_phase = std::fmod(m_phase + m_step, 2 * M_PI);
+        }
+        return n * 2;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    double m_step;
+    double m_phase = 0;
+};
+
+class LiveAudioTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        clearStore();
+        recording = QDir::current().filePath("live_recording.wav");
+        SettingsManager store;
+        QSettings *s = store.settings();
+        s->setValue(SettingsKeys::RecorderDevice, "pulseaudio:");
+        s->setValue(SettingsKeys::RecorderCodec, "audio/x-raw");
+        s->setValue(SettingsKeys::RecorderContainer, "audio/x-wav");
+        s->setValue(SettingsKeys::RecorderSampleRate, 8000);
+        s->setValue(SettingsKeys::RecorderFolder, recording);
+    }
+
+    template <typename T>
+    T *part(const char *name)
+    {
+        T *t = window->findChild<T *>(QLatin1String(name));
+        EXPECT_NE(t, nullptr) << name;
+        return t;
+    }
+    void build()
+    {
+        window = std::make_unique<MainWindow>();
+        window->show();
+    }
+    QCustomPlot *chart(const char *name) { return part<QCustomPlot>(name); }
+
+    // The tone's pitch within the lag resolution and its level (see the
+    // offscreen tone test: -29.10 dB at 8 kHz), over the newest frames.
+    void expectTone(double levelTolerance)
+    {
+        // The smoothing leaves out what lies past the newest point: skip two.
+        const QVector<double> pitch = last(graphValues(chart("chartPitch")), 12).mid(0, 10);
+        ASSERT_EQ(pitch.size(), 10);
+        EXPECT_NEAR(median(pitch), 200, 5.3);
+        const QVector<double> energy = last(graphValues(chart("chartEnergy")), 10);
+        EXPECT_NEAR(median(energy), -29.10, levelTolerance);
+    }
+
+    QString recording;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(LiveAudioTest, APlayedToneShowsItsPitchAndLevel)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    build();
+    const QString file = QDir::current().filePath("tone200.wav");
+    ASSERT_TRUE(writeWav(file, toSamples(sine(8000, 3.0, 200, 0.5)), 8000));
+    ASSERT_EQ(part<FolderWidget>("folderWidget")->loadFile(file), 1);
+    part<QAction>("actionPlay")->trigger();
+    ASSERT_TRUE(waitFor([&] { return window->analysedBlocks() >= 40; }, 10000)) << "the playback was not analysed";
+    expectTone(0.3);
+}
+
+TEST_F(LiveAudioTest, ARecordedToneShowsItsPitchAndLevel)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    QAudioFormat f = pcm16(16000);
+    ToneDevice device(16000);
+    QAudioOutput output(QAudioDeviceInfo::defaultOutputDevice(), f);
+    output.start(&device);
+    build();
+    part<QAction>("actionRecord")->trigger();
+    ASSERT_EQ(window->recorder()->state(), 1);
+    // Recorded sound reaches the analysis; the first blocks may hold the
+    // silence before the tone.
+    ASSERT_TRUE(waitFor([&] { return window->analysedBlocks() >= 40; }, kFirstUseTimeoutMs))
+        << "no audio from the monitor";
+    // Through the server's resamplers the level moves a little.
+    expectTone(1.5);
+    part<QAction>("actionRecord")->trigger();
+    output.stop();
+}
+
+// Every spectral, pitch and short-time method chosen with Save while a file
+// plays: the charts never hold a non-finite value.
+TEST_F(LiveAudioTest, SwitchingEveryMethodDuringPlaybackKeepsTheChartsFinite)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    build();
+    const QString file = QDir::current().filePath("voice.wav");
+    QVector<double> x = voice(8000, 30.0, 170);
+    for (int i = 0; i < x.size(); i += 4000)
+        for (int j = i; j < i + 800 && j < x.size(); ++j)
+            x[j] = 0; // a tenth of every half second silent
+    ASSERT_TRUE(writeWav(file, toSamples(x), 8000));
+    ASSERT_EQ(part<FolderWidget>("folderWidget")->loadFile(file), 1);
+    WavReader *reader = part<FolderWidget>("folderWidget")->wavReader();
+    part<QAction>("actionPlay")->trigger();
+    ASSERT_TRUE(waitFor([&] { return reader->state() == QAudio::ActiveState; }, 10000));
+    for (int spectral = 0; spectral < 4; ++spectral)
+        for (int pitch = 0; pitch < 3; ++pitch)
+            for (int shortTime = 0; shortTime < 2; ++shortTime) {
+                SCOPED_TRACE(std::to_string(spectral) + "/" + std::to_string(pitch) + "/"
+                             + std::to_string(shortTime));
+                ASSERT_TRUE(runProcessingDialog(*window, shortTime, pitch, spectral));
+                ASSERT_EQ(window->spectralMethod(), spectral);
+                ASSERT_TRUE(waitFor([&] { return window->analysedBlocks() >= 4; }, 10000))
+                    << "the playback stopped reaching the analysis";
+                EXPECT_TRUE(allFinite(graphValues(chart("chartEnergy"))));
+                EXPECT_TRUE(allFinite(graphValues(chart("chartPitch"))));
+                const SpectrogramPainter &p = window->spectrogramMap()->painter();
+                ASSERT_TRUE(p.hasPicture());
+                bool finite = true;
+                for (int c = 0; c < p.columns(); ++c)
+                    for (int r = 0; r < p.rows(); ++r)
+                        finite = finite && std::isfinite(p.cellValue(c, r));
+                EXPECT_TRUE(finite);
+            }
+    EXPECT_EQ(reader->state(), QAudio::ActiveState);
+}
+
+} // namespace
