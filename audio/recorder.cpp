@@ -508,7 +508,9 @@ void Recorder::releaseCapture(bool stuck)
     h.probe = p;
     h.file = m_outputFile;
     h.wav = m_container.contains(QLatin1String("wav"), Qt::CaseInsensitive);
-    h.progressed = m_progressed;
+    // The watchdog looks only every so often: a capture that moved since
+    // its last look has progressed all the same.
+    h.progressed = m_progressed || (!stuck && r->duration() > 0);
     h.failed = m_failed;
     h.stuck = stuck;
     h.startMs = m_recordStartMs;
@@ -689,6 +691,10 @@ void Recorder::audioBufferProbed(QAudioBuffer buffer)
         emit audioMissed(start - m_expectedStartUs);
     if (start >= 0)
         m_expectedStartUs = start + length;
+    // A delivered buffer is progress of the capture itself, however late it
+    // reaches this thread.
+    m_progressed = true;
+    m_lastProgressMs = nowMs();
     emit bufferReady(buffer);
 }
 

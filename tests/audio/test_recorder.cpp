@@ -924,7 +924,9 @@ TEST_F(RecorderChild, PauseThenStop)
     QSignalSpy errors(&recorder, &Recorder::errorOccurred);
     QSignalSpy finished(&recorder, &Recorder::finished);
     recorder.record();
-    ASSERT_TRUE(waitFor([&] { return buffers >= 20; }, kFirstUseTimeoutMs));
+    // Paused at the first buffer, before the progress watchdog has looked:
+    // the delivered buffer alone shows that the capture ran.
+    ASSERT_TRUE(waitFor([&] { return buffers >= 1; }, kFirstUseTimeoutMs));
     recorder.pause();
     EXPECT_EQ(recorder.state(), 2);
     // A paused capture goes quiet: that must not read as a dead one.
