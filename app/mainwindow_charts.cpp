@@ -108,8 +108,3 @@ void MainWindow::updateSpectrogramChart()
         return;
     ui->chartSpectrogram->replot();
 }
-
-void MainWindow::showChartContexMenu(QPoint pos)
-{
-    Q_UNUSED(pos);
-}
