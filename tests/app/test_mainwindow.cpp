@@ -7,6 +7,7 @@
 #include "app/mainwindow.h"
 #include "audio/recorder.h"
 #include "settings/chartsettingsdialog.h"
+#include "settings/processsettingsdialog.h"
 #include "window_support.h"
 
 #include <QAction>
@@ -379,6 +380,39 @@ TEST_F(WindowTest, BrowserSignalsReachTheStatusLineAndThePlayAction)
     EXPECT_TRUE(window->fileMode()) << "a disabled Play does not leave file mode";
 }
 
+// The processing dialog's window check works at the rate of the analysis:
+// the recorder's at start, the file's once one is loaded, also after Save.
+TEST_F(WindowTest, TheProcessingDialogIsToldTheAnalysisRate)
+{
+    build();
+    window->show();
+    ProcessSettingsDialog *dialog = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<ProcessSettingsDialog *>(w))
+            dialog = d;
+    ASSERT_NE(dialog, nullptr);
+    auto info = [dialog] { return dialog->findChild<QLabel *>("labelInfo")->text(); };
+    const int recorderRate = window->recorder()->sampleRate();
+    EXPECT_TRUE(info().contains(QStringLiteral("= %1 Hz").arg(recorderRate))) << info().toStdString();
+
+    const QString file = QDir::current().filePath("rate22050.wav");
+    ASSERT_TRUE(writeToneWav(file, 22050, 0.5));
+    ASSERT_EQ(part<FolderWidget>("folderWidget")->loadFile(file), 1);
+    EXPECT_TRUE(info().contains("= 22050 Hz")) << info().toStdString();
+
+    // Processing Settings, driven for real: Save rebuilds at the file's rate.
+    bool shown = false;
+    WhenModal answer([&](QWidget *w) {
+        shown = w == dialog;
+        dialog->findChild<QPushButton *>("saveButton")->click();
+    });
+    part<QAction>("actionProcessSettings")->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(window->analysisRate(), 22050);
+    EXPECT_EQ(window->inputBlockSize(), 882);
+    EXPECT_TRUE(window->fileMode());
+}
+
 TEST_F(WindowTest, FullScreenTogglesAndKeepsTheOtherStates)
 {
     build();
@@ -465,9 +499,8 @@ TEST_F(WindowTest, LanguageEntriesSaySorryAndChangeNothing)
         SCOPED_TRACE(name);
         QString title, text;
         QStringList buttons;
-        QTimer::singleShot(0, [&] {
-            waitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        WhenModal answer([&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
             ASSERT_NE(box, nullptr);
             title = box->windowTitle();
             text = box->text();
@@ -490,9 +523,8 @@ TEST_F(WindowTest, TheAboutDialogShowsItsTextsAndIsTheSameEachTime)
     window->show();
     QDialog *seen[2] = {nullptr, nullptr};
     for (QDialog *&slot : seen) {
-        QTimer::singleShot(0, [&slot] {
-            waitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
-            slot = qobject_cast<AboutApp *>(QApplication::activeModalWidget());
+        WhenModal answer([&slot](QWidget *w) {
+            slot = qobject_cast<AboutApp *>(w);
             ASSERT_NE(slot, nullptr);
             slot->reject();
         });

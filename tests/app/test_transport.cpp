@@ -9,6 +9,9 @@
 #include "window_support.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QAudioDeviceInfo>
 #include <QAudioOutput>
 #include <QDir>
@@ -24,6 +27,7 @@
 
 #include <tests/support/audioserver.h>
 
+#include <functional>
 #include <memory>
 
 using namespace windowtest;
@@ -111,7 +115,7 @@ bool haveServer()
 
 class TransportTest : public ::testing::Test
 {
-protected:
+public:
     void SetUp() override
     {
         clearStore();
@@ -236,6 +240,56 @@ TEST_F(TransportTest, RecordDuringPlaybackStopsItAndRunsOneCapture)
     EXPECT_EQ(starts, 1);
     qint64 data = 0;
     EXPECT_TRUE(waitFor([&] { return wavHeaderComplete(file, &data); }, 10000));
+}
+
+// Record Settings, Estimate Levels and a file load end a recording through
+// the one stop: no second capture starts, the file is finished, the icon is
+// idle again.
+TEST_F(TransportTest, EveryCallerThatMeansStopEndsTheRecording)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    const QString song = QDir::current().filePath("stopper.wav");
+    ASSERT_TRUE(writeToneWav(song, 16000, 1.0));
+    struct Case {
+        const char *why;
+        std::function<void(TransportTest &)> stop;
+        bool fileMode;
+    } cases[] = {
+        {"record settings, closed without saving",
+         [](TransportTest &t) {
+             bool stoppedFirst = false;
+             WhenModal answer([&](QWidget *w) {
+                 stoppedFirst = t.window->recorder()->state() == 0;
+                 if (auto *d = qobject_cast<QDialog *>(w))
+                     d->reject();
+             });
+             t.part<QAction>("actionRecordSettings")->trigger();
+             EXPECT_TRUE(answer.seen());
+             EXPECT_TRUE(stoppedFirst) << "the dialog opened during the recording";
+         },
+         false},
+        {"estimate levels", [](TransportTest &t) { t.part<QAction>("actionEstimate_Levels")->trigger(); }, false},
+        {"a file loaded",
+         [&song](TransportTest &t) { EXPECT_EQ(t.part<FolderWidget>("folderWidget")->loadFile(song), 1); },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        QFile::remove(file);
+        Tone tone;
+        build();
+        ASSERT_TRUE(recordUntilAudioFlows());
+        c.stop(*this);
+        EXPECT_EQ(window->recorder()->state(), 0);
+        EXPECT_TRUE(showsIcon(part<QAction>("actionRecord")->icon(), kIcons + "record.png"));
+        EXPECT_EQ(window->fileMode(), c.fileMode);
+        qint64 data = 0;
+        EXPECT_TRUE(waitFor([&] { return wavHeaderComplete(file, &data); }, 10000));
+        waitFor([] { return false; }, 100);
+        EXPECT_EQ(starts, 1);
+        window.reset();
+    }
 }
 
 TEST_F(TransportTest, PlayMovesTheCursorAndEndsInTheRefreshState)

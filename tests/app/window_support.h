@@ -34,6 +34,30 @@ inline bool waitFor(const std::function<bool()> &done, int timeoutMs)
     return done();
 }
 
+// Calls `answer` once with the first modal widget that opens while this
+// lives, from whatever event loop runs then (nested ones included).
+class WhenModal
+{
+public:
+    explicit WhenModal(std::function<void(QWidget *)> answer) : m_answer(std::move(answer))
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                m_poll.stop();
+                m_seen = true;
+                m_answer(w);
+            }
+        });
+        m_poll.start(10);
+    }
+    bool seen() const { return m_seen; }
+
+private:
+    std::function<void(QWidget *)> m_answer;
+    QTimer m_poll;
+    bool m_seen = false;
+};
+
 // A handle on the store the window opens.
 inline QSettings &rawStore()
 {
