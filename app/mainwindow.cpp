@@ -53,6 +53,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     m_fileMode = false;
     ui->setupUi(this);
+    m_report.setCharts(ui->chartEnergy, ui->chartPitch, ui->chartSpectrogram);
 
     m_progressBar->setMaximum(40);
     m_progressBar->setMinimum(0);

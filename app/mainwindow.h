@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/sampleblockqueue.h"
+#include "app/chartreport.h"
 #include "engine/analysisstore.h"
 #include "engine/framebuffer.h"
 #include "engine/pitch.h"
@@ -37,7 +38,9 @@ class MainWindow;
 // The studio's one window. It owns the analysis and both audio sources'
 // control: construction and connections live in mainwindow.cpp, record and
 // play in mainwindow_transport.cpp, the analysis configuration in
-// mainwindow_analysis.cpp and the charts in mainwindow_charts.cpp.
+// mainwindow_analysis.cpp, the charts in mainwindow_charts.cpp, report, print
+// and export in mainwindow_report.cpp and Estimate Levels in
+// mainwindow_levels.cpp.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -66,6 +69,11 @@ public:
     int pitchMethod() const { return m_pitchMethod; }
     int spectralMethod() const { return m_spectralMethod; }
     const SpectrogramMap *spectrogramMap() const { return m_spectrogramMap; }
+
+    // Report: the values it lists now, and the report printed on `printer`
+    // without a dialog (false, after a message, when it could not be).
+    ReportValues reportValues() const;
+    bool printReport(QPrinter *printer);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -157,6 +165,7 @@ private:
     QVector<double> m_inputBlock;
     bool m_fileMode = false;
     QTranslator *m_translator = nullptr;
+    ChartReport m_report{this};  // print, preview and the chart menu
 
     int m_sampleRate = 0;        // the rate the analysis was last built for
     bool m_closing = false;      // no boxes once the window is closing

@@ -143,12 +143,6 @@ void MainWindow::setLevelThreShold(int value)
     setVoicingLevel(m_pitchEstimator.thresholds, double(value));
 }
 
-void MainWindow::estimateLevels()
-{
-    // The calibration records on its own: the window's recording ends first.
-    stopRecording();
-}
-
 void MainWindow::process(QAudioBuffer buffer)
 {
     analyseBuffer(buffer);

@@ -227,8 +227,3 @@ void MainWindow::drawSpectrogram()
                                   m_chartSettingsDialog->muLaw());
     m_rowsSinceDraw = 0;
 }
-
-void MainWindow::showChartContexMenu(QPoint pos)
-{
-    Q_UNUSED(pos);
-}

@@ -239,6 +239,24 @@ p, li { white-space: pre-wrap; }
 &lt;p style=&quot;-qt-paragraph-type:empty; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px; font-size:10pt; font-weight:600;&quot;&gt;&lt;br /&gt;&lt;/p&gt;
 &lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-size:10pt; font-weight:600;&quot;&gt;Procure no hablar durante el proceso. Cuando esté listo, pulse el botón de grabar. Tardará unos segundos.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
+    <message>
+        <source>No sound came from the audio input, so no level could be measured. Check the input in the record settings; the dials are unchanged.</source>
+        <translation>No llegó sonido de la entrada de audio, así que no se pudo medir ningún nivel. Revise la entrada en la configuración de grabación; los diales no han cambiado.</translation>
+    </message>
+    <message>
+        <source>The audio input delivers samples in a format that cannot be read, so no level could be measured; the dials are unchanged.</source>
+        <translation>La entrada de audio entrega muestras en un formato que no se puede leer, así que no se pudo medir ningún nivel; los diales no han cambiado.</translation>
+    </message>
+    <message>
+        <source>Only digital silence came from the audio input, so no level could be measured. Check the input in the record settings; the dials are unchanged.</source>
+        <translation>De la entrada de audio solo llegó silencio digital, así que no se pudo medir ningún nivel. Revise la entrada en la configuración de grabación; los diales no han cambiado.</translation>
+    </message>
+    <message>
+        <source>The audio input could not be recorded, so no level could be measured; the dials are unchanged.
+%1</source>
+        <translation>No se pudo grabar la entrada de audio, así que no se pudo medir ningún nivel; los diales no han cambiado.
+%1</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -515,6 +533,41 @@ p, li { white-space: pre-wrap; }
 BMP (*.bmp)
 PNG (*.png)</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chart not available: </source>
+        <translation>Gráfica no disponible: </translation>
+    </message>
+    <message>
+        <source>The report could not be printed.</source>
+        <translation>No se pudo imprimir el informe.</translation>
+    </message>
+    <message>
+        <source>The report could not be printed to %1.</source>
+        <translation>No se pudo imprimir el informe en %1.</translation>
+    </message>
+    <message>
+        <source>The chart was not saved to %1: the name must end in .jpg, .jpeg, .bmp or .png.</source>
+        <translation>La gráfica no se guardó en %1: el nombre debe terminar en .jpg, .jpeg, .bmp o .png.</translation>
+    </message>
+    <message>
+        <source>The chart was not saved to %1: the chart has no picture.</source>
+        <translation>La gráfica no se guardó en %1: la gráfica no tiene imagen.</translation>
+    </message>
+    <message>
+        <source>The chart could not be saved to %1.</source>
+        <translation>No se pudo guardar la gráfica en %1.</translation>
+    </message>
+    <message>
+        <source>The chart could not be copied: it has no picture.</source>
+        <translation>No se pudo copiar la gráfica: no tiene imagen.</translation>
+    </message>
+</context>
+<context>
+    <name>RecorderCalibrationSource</name>
+    <message>
+        <source>No temporary file can be made for the calibration recording in %1.</source>
+        <translation>No se puede crear un archivo temporal para la grabación de calibración en %1.</translation>
     </message>
 </context>
 </TS>

@@ -27,42 +27,18 @@
 #include <tests/settings/dialog_driver.h>
 #include <tests/support/audioserver.h>
 
+#include "private_sink.h"
+
 #include <cmath>
 #include <functional>
 
 namespace {
 
+using audiotest::PrivateSink;
+using audiotest::ToneDevice;
+
 constexpr int kRate = 8000;
 const QByteArray kUserBytes = QByteArrayLiteral("RIFF the user's own recording, not to be touched");
-
-// An endless sine of the given peak (full scale 1), pulled by an audio output.
-class ToneDevice : public QIODevice
-{
-public:
-    ToneDevice(double frequency, double peak, int rate)
-        : m_step(2 * M_PI * frequency / rate), m_peak(peak * 32767)
-    {
-        open(ReadOnly);
-    }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 n = maxSize / 2;
-        for (qint64 i = 0; i < n; ++i) {
-            qToLittleEndian<qint16>(qint16(std::lround(m_peak * qSin(m_phase))), data + 2 * i);
-            m_phase = std::fmod(m_phase + m_step, 2 * M_PI);
-        }
-        return n * 2;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    double m_step;
-    double m_peak;
-    double m_phase = 0;
-};
 
 bool waitFor(const std::function<bool()> &done, int timeoutMs)
 {
@@ -75,47 +51,6 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs)
     }
     return done();
 }
-
-// A null sink of this test alone, made the default input of this process
-// while it lives: other programs of the suite play into the shared sink.
-class PrivateSink
-{
-public:
-    PrivateSink() : m_name(QStringLiteral("quelvo_level_tests_%1").arg(QCoreApplication::applicationPid()))
-    {
-        QProcess pactl;
-        pactl.start("pactl", {"load-module", "module-null-sink", "sink_name=" + m_name});
-        if (!pactl.waitForFinished(10000) || pactl.exitCode() != 0)
-            return;
-        m_module = QString::fromLatin1(pactl.readAllStandardOutput()).trimmed();
-        m_previousSource = qgetenv("PULSE_SOURCE");
-        qputenv("PULSE_SOURCE", (m_name + ".monitor").toLatin1());
-    }
-    ~PrivateSink()
-    {
-        if (m_module.isEmpty())
-            return;
-        if (m_previousSource.isNull())
-            qunsetenv("PULSE_SOURCE");
-        else
-            qputenv("PULSE_SOURCE", m_previousSource);
-        QProcess::execute("pactl", {"unload-module", m_module});
-    }
-    QAudioDeviceInfo output() const
-    {
-        if (!m_module.isEmpty()) {
-            for (const QAudioDeviceInfo &d : QAudioDeviceInfo::availableDevices(QAudio::AudioOutput))
-                if (d.deviceName() == m_name)
-                    return d;
-        }
-        return {};
-    }
-
-private:
-    QString m_name;
-    QString m_module;
-    QByteArray m_previousSource;
-};
 
 class LevelDetectorAudioTest : public ::testing::Test
 {
@@ -200,7 +135,7 @@ QAudioFormat s16Format()
 // peak 0.1 has energy 10 log10(0.1^2 / 2) = -23.0 dB.
 TEST_F(LevelDetectorAudioTest, ToneSetsTheDials)
 {
-    PrivateSink sink;
+    PrivateSink sink("quelvo_level_tests");
     const QAudioDeviceInfo device = sink.output();
     if (device.isNull())
         QUELVO_AUDIO_UNAVAILABLE("cannot make a private null sink");
@@ -238,7 +173,7 @@ TEST_F(LevelDetectorAudioTest, ToneSetsTheDials)
 
 TEST_F(LevelDetectorAudioTest, SilenceOnlyGivesTheMessage)
 {
-    PrivateSink sink;
+    PrivateSink sink("quelvo_level_tests");
     if (sink.output().isNull())
         QUELVO_AUDIO_UNAVAILABLE("cannot make a private null sink");
     QDial tolerance, level;
@@ -262,7 +197,7 @@ TEST_F(LevelDetectorAudioTest, SilenceOnlyGivesTheMessage)
 // file goes once it is complete.
 TEST_F(LevelDetectorAudioTest, DeletedWhileRecording)
 {
-    PrivateSink sink;
+    PrivateSink sink("quelvo_level_tests");
     const QAudioDeviceInfo device = sink.output();
     if (device.isNull())
         QUELVO_AUDIO_UNAVAILABLE("cannot make a private null sink");

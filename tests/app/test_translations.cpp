@@ -1,11 +1,19 @@
 // The embedded translations: what the sources hold, what the compiled
 // files answer, and the window in Spanish.
 #include "app/aboutapp.h"
+#include "app/calibrationsource.h"
+#include "app/chartreport.h"
+#include "app/levelthresholddetector.h"
 #include "app/mainwindow.h"
 #include "settings/chartsettingsdialog.h"
 #include "window_support.h"
 
 #include <QAction>
+#include <QAudioBuffer>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QToolButton>
 #include <QFile>
 #include <QMap>
 #include <QMenu>
@@ -14,6 +22,7 @@
 #include <QSet>
 #include <QTranslator>
 #include <QXmlStreamReader>
+#include <qcustomplot.h>
 
 #include <gtest/gtest.h>
 
@@ -63,9 +72,9 @@ TEST(TranslationsTest, SpanishSourceHoldsEveryContextAndMessage)
 {
     const auto contexts = readTs(":/quel_es.ts");
     const QMap<QString, QPair<int, int>> expected = {
-        {"MainWindow", {68, 51}},      {"ChartSettingsDialog", {21, 7}}, {"FolderWidget", {11, 10}},
-        {"AboutApp", {11, 4}},         {"ControlWidget", {3, 2}},        {"LevelThreSholdDetector", {2, 2}},
-        {"FolderListView", {1, 0}},
+        {"MainWindow", {75, 58}},      {"ChartSettingsDialog", {21, 7}}, {"FolderWidget", {11, 10}},
+        {"AboutApp", {11, 4}},         {"ControlWidget", {3, 2}},        {"LevelThreSholdDetector", {6, 6}},
+        {"FolderListView", {1, 0}},    {"RecorderCalibrationSource", {1, 1}},
     };
     EXPECT_EQ(contexts.keys(), expected.keys());
     for (auto it = expected.begin(); it != expected.end(); ++it) {
@@ -121,6 +130,15 @@ TEST(TranslationsTest, SpanishAnswersTheTellingPairsAndLeavesTheRest)
         {"FolderWidget", "File %1 loaded", "Archivo %1 cargado"},
         {"LevelThreSholdDetector", "Level Dector", "Detector de nivel"},
         {"ChartSettingsDialog", "Restore", "Restaurar"},
+        // The report's, the chart menu's and the level detector's messages.
+        {"MainWindow", "Chart not available: ", "Gráfica no disponible: "},
+        {"MainWindow", "The chart could not be saved to %1.", "No se pudo guardar la gráfica en %1."},
+        {"LevelThreSholdDetector",
+         "The audio input could not be recorded, so no level could be measured; the dials are unchanged.\n%1",
+         "No se pudo grabar la entrada de audio, así que no se pudo medir ningún nivel; los diales no han "
+         "cambiado.\n%1"},
+        {"RecorderCalibrationSource", "No temporary file can be made for the calibration recording in %1.",
+         "No se puede crear un archivo temporal para la grabación de calibración en %1."},
         // No entry: these stay in English.
         {"MainWindow", "Quelvo Studio", ""},
         {"MainWindow", "Sorry", ""},
@@ -184,6 +202,93 @@ TEST(TranslationsTest, EveryTextTheWindowAsksForIsInTheSpanishSource)
     EXPECT_GT(checked, 40);
     EXPECT_TRUE(recorder.asked.contains("AboutApp"));
     EXPECT_TRUE(recorder.asked.contains("ChartSettingsDialog"));
+}
+
+// A source that starts and then gives what the test makes it give.
+class GivenSource : public CalibrationSource
+{
+public:
+    std::function<void(GivenSource &)> onStart;
+    void start() override
+    {
+        if (onStart)
+            onStart(*this);
+    }
+    void stop() override {}
+    void deliver(const QAudioBuffer &b) { emit bufferReady(b); }
+    void fail(const QString &why) { emit failed(why); }
+};
+
+// The messages of failures: those of the report and the chart menu, and
+// those of a measurement that gets no sound, only silence, or a failed input.
+TEST(TranslationsTest, EveryFailureMessageOfTheReportAndTheLevelDetectorIsInTheSpanishSource)
+{
+    RecordingTranslator recorder;
+    QCoreApplication::installTranslator(&recorder);
+    QStringList said;
+    {
+        QWidget window;
+        ChartReport report(&window);
+        report.setMessageHandler([&said](const QString &text) { said << text; });
+        QCustomPlot chart;
+        chart.resize(120, 80);
+        report.copy(nullptr);
+        report.exportTo(&chart, QStringLiteral("chart.txt"), QString());
+        report.exportTo(nullptr, QStringLiteral("chart.png"), QString());
+        report.exportTo(&chart, QStringLiteral("/nonexistent-folder/chart.png"), QString());
+        QPrinter named(QPrinter::ScreenResolution);
+        named.setOutputFormat(QPrinter::PdfFormat);
+        named.setOutputFileName(QStringLiteral("/nonexistent-folder/report.pdf"));
+        report.printReport(&named, ReportValues());
+        QPrinter unnamed(QPrinter::ScreenResolution);
+        unnamed.setOutputFormat(QPrinter::PdfFormat);
+        unnamed.setOutputFileName(QString());
+        report.printPreviewPages(&unnamed);
+        reportDocument(ReportCharts(), ReportValues());
+
+        QAudioFormat format;
+        format.setCodec("audio/pcm");
+        format.setSampleRate(8000);
+        format.setChannelCount(1);
+        format.setSampleSize(16);
+        format.setSampleType(QAudioFormat::SignedInt);
+        format.setByteOrder(QAudioFormat::LittleEndian);
+        const std::function<void(GivenSource &)> gives[] = {
+            [](GivenSource &) {},
+            [](GivenSource &s) { s.fail(QStringLiteral("gone")); },
+            [format](GivenSource &s) {
+                // Four seconds of digital silence in one buffer.
+                s.deliver(QAudioBuffer(QByteArray(8000 * 4 * 2, '\0'), format));
+            },
+        };
+        for (const auto &give : gives) {
+            auto *source = new GivenSource;
+            source->onStart = give;
+            LevelThreSholdDetector detector(source);
+            detector.setFirstBufferTimeout(10);
+            detector.findChild<QToolButton *>("toolButton")->click();
+            waitFor([&detector] { return !detector.message().isEmpty(); }, 5000);
+            said << detector.message();
+        }
+    }
+    QCoreApplication::removeTranslator(&recorder);
+    EXPECT_EQ(said.size(), 9) << said.join("\n").toStdString();
+
+    const auto contexts = readTs(":/quel_es.ts");
+    for (const char *context : {"MainWindow", "LevelThreSholdDetector"}) {
+        SCOPED_TRACE(context);
+        QSet<QString> translated;
+        for (const Message &m : contexts.value(context))
+            if (m.translated)
+                translated.insert(m.source);
+        ASSERT_TRUE(recorder.asked.contains(context));
+        for (const QString &text : recorder.asked.value(context)) {
+            // Untranslated by design: the box title.
+            if (text == "Error")
+                continue;
+            EXPECT_TRUE(translated.contains(text)) << text.toStdString();
+        }
+    }
 }
 
 QStringList titles(const QMenuBar *bar)

@@ -269,7 +269,19 @@ TEST_F(TransportTest, EveryCallerThatMeansStopEndsTheRecording)
              EXPECT_TRUE(stoppedFirst) << "the dialog opened during the recording";
          },
          false},
-        {"estimate levels", [](TransportTest &t) { t.part<QAction>("actionEstimate_Levels")->trigger(); }, false},
+        {"estimate levels, closed before measuring",
+         [](TransportTest &t) {
+             bool stoppedFirst = false;
+             WhenModal answer([&](QWidget *w) {
+                 stoppedFirst = t.window->recorder()->state() == 0;
+                 if (auto *d = qobject_cast<QDialog *>(w))
+                     d->reject();
+             });
+             t.part<QAction>("actionEstimate_Levels")->trigger();
+             EXPECT_TRUE(answer.seen());
+             EXPECT_TRUE(stoppedFirst) << "the detector opened during the recording";
+         },
+         false},
         {"a file loaded",
          [&song](TransportTest &t) { EXPECT_EQ(t.part<FolderWidget>("folderWidget")->loadFile(song), 1); },
          true},
