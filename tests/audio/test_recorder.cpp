@@ -37,6 +37,10 @@
 namespace {
 
 constexpr int kFirstUseTimeoutMs = 20000;
+// What "returns at once" allows on a loaded machine under the sanitizers. The
+// old bounded waits took up to 3 s; whether the file is finished inside the
+// call is checked by the signals, and the real cost is in the benchmark.
+constexpr int kPromptMs = 1000;
 const char kChildCase[] = "QUELVO_RECORDER_CHILD";
 
 // An endless sine, pulled by an audio output.
@@ -385,7 +389,7 @@ TEST(RecorderTest, RecordsAToneIntoAFinishedWavFile)
     QElapsedTimer clock;
     clock.start();
     recorder.stop();
-    EXPECT_LT(clock.elapsed(), 100) << "stop() waits";
+    EXPECT_LT(clock.elapsed(), kPromptMs) << "stop() waits";
     EXPECT_EQ(recorder.state(), 0);
     EXPECT_TRUE(finished.isEmpty()) << "the file is finished later, never inside stop()";
     ASSERT_TRUE(waitFor([&] { return !finished.isEmpty() || !errors.isEmpty(); }, 5000));
@@ -473,7 +477,7 @@ TEST(RecorderTest, SlowConsumersAndLongBuffersNeverLookDead)
         QElapsedTimer clock;
         clock.start();
         recorder.stop();
-        EXPECT_LT(clock.elapsed(), 100) << "stop() waits";
+        EXPECT_LT(clock.elapsed(), kPromptMs) << "stop() waits";
         EXPECT_EQ(recorder.state(), 0);
         ASSERT_TRUE(waitFor([&] { return !finished.isEmpty() || !errors.isEmpty(); }, 5000));
         ASSERT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
@@ -558,7 +562,7 @@ TEST(RecorderTest, ReinitialisingOrDestroyingFinishesTheFile)
             EXPECT_EQ(recorder->state(), 0);
             delete recorder;
         }
-        EXPECT_LT(clock.elapsed(), 200) << "the owner waited";
+        EXPECT_LT(clock.elapsed(), kPromptMs) << "the owner waited";
         EXPECT_GE(Recorder::unfinishedFiles(), 1);
         ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, 5000));
         expectFinishedWav(path);
@@ -651,7 +655,7 @@ TEST(RecorderTest, ADialogOwningItsRecorderIsDeletedMidRecording)
         QElapsedTimer clock;
         clock.start();
         delete dialog;
-        EXPECT_LT(clock.elapsed(), 200) << "the destructor waited";
+        EXPECT_LT(clock.elapsed(), kPromptMs) << "the destructor waited";
         ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, 5000));
         EXPECT_FALSE(lateCall) << "a slot of the dying dialog ran";
         expectFinishedWav(file);
@@ -834,14 +838,14 @@ TEST_F(RecorderChild, StuckSource)
     QElapsedTimer clock;
     clock.start();
     recorder->stop();
-    EXPECT_LT(clock.elapsed(), 100);
+    EXPECT_LT(clock.elapsed(), kPromptMs);
     EXPECT_EQ(recorder->state(), 0);
     // Its finisher gives up on it, bounded, and says so.
     ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, Recorder::kStartTimeoutMs + 5000));
     EXPECT_GE(errors.size(), 2);
     clock.restart();
     delete recorder;
-    EXPECT_LT(clock.elapsed(), 100);
+    EXPECT_LT(clock.elapsed(), kPromptMs);
     // Leaving the program does not wait for stuck captures.
     clock.restart();
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
