@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <tests/settings/dialog_driver.h>
+#include <tests/support/waitfor.h>
 
 #include <cmath>
 #include <functional>
@@ -90,17 +91,7 @@ QAudioBuffer alternating(int frames, qint16 v)
     return s16Buffer(frames, [v](int i) { return qint16(i % 2 ? -v : v); });
 }
 
-bool waitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && !clock.hasExpired(timeoutMs)) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
+using testsupport::waitFor;
 
 QToolButton *recordButton(LevelThreSholdDetector &d)
 {
