@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <tests/settings/dialog_driver.h>
+#include <tests/support/audiotest.h>
 #include <tests/support/waitfor.h>
 
 #include <cmath>
@@ -62,14 +63,7 @@ private:
 
 QAudioFormat s16Format(int rate = kRate)
 {
-    QAudioFormat f;
-    f.setCodec("audio/pcm");
-    f.setSampleRate(rate);
-    f.setChannelCount(1);
-    f.setSampleSize(16);
-    f.setSampleType(QAudioFormat::SignedInt);
-    f.setByteOrder(QAudioFormat::LittleEndian);
-    return f;
+    return audiotest::monoS16(rate);
 }
 
 // A mono 16-bit buffer of `frames` samples, sample i = value(i).
