@@ -28,6 +28,8 @@
 #include <memory>
 #include <random>
 
+#include <tests/support/audiotest.h>
+
 namespace {
 
 struct Config {
@@ -45,14 +47,7 @@ const Config configs[] = {
 
 QAudioFormat pcm16(int rate)
 {
-    QAudioFormat f;
-    f.setSampleRate(rate);
-    f.setChannelCount(1);
-    f.setSampleSize(16);
-    f.setSampleType(QAudioFormat::SignedInt);
-    f.setByteOrder(QAudioFormat::LittleEndian);
-    f.setCodec(QStringLiteral("audio/pcm"));
-    return f;
+    return audiotest::monoS16(rate);
 }
 
 // Four seconds of a vowel-like signal with a gliding pitch and noise, cut

@@ -18,66 +18,29 @@
 
 #include <benchmark/benchmark.h>
 
+#include <tests/support/audiotest.h>
+
 #include <functional>
 
 namespace {
 
-class ToneDevice : public QIODevice
-{
-public:
-    ToneDevice() { open(ReadOnly); }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 n = maxSize / 2;
-        for (qint64 i = 0; i < n; ++i) {
-            qToLittleEndian<qint16>(qint16(12000 * qSin(m_phase)), data + 2 * i);
-            m_phase = std::fmod(m_phase + 2 * M_PI * 440 / 8000, 2 * M_PI);
-        }
-        return n * 2;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    double m_phase = 0;
-};
-
+// Event-loop slices short enough not to blur the measured stop.
 bool waitFor(const std::function<bool()> &done, int timeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && !clock.hasExpired(timeoutMs)) {
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
+    return audiotest::waitFor(done, timeoutMs, 1);
 }
 
 void BM_RecorderStopUntilFinished(benchmark::State &state)
 {
     QTemporaryDir dir;
     {
+        audiotest::storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, dir.filePath("bench.wav"));
         SettingsManager store;
-        QSettings *s = store.settings();
-        s->setValue(SettingsKeys::RecorderDevice, "pulseaudio:");
-        s->setValue(SettingsKeys::RecorderCodec, "audio/x-raw");
-        s->setValue(SettingsKeys::RecorderContainer, "audio/x-wav");
-        s->setValue(SettingsKeys::RecorderSampleRate, 8000);
-        s->setValue(SettingsKeys::RecorderFolder, dir.filePath("bench.wav"));
         store.sync();
     }
-    QAudioFormat f;
-    f.setCodec("audio/pcm");
-    f.setSampleRate(8000);
-    f.setChannelCount(1);
-    f.setSampleSize(16);
-    f.setSampleType(QAudioFormat::SignedInt);
-    f.setByteOrder(QAudioFormat::LittleEndian);
-    ToneDevice tone;
-    QAudioOutput player(f);
+    // 440 Hz, 12000 of full scale 32767.
+    audiotest::ToneDevice tone(440, 12000.0 / 32767, 8000);
+    QAudioOutput player(audiotest::monoS16(8000));
     player.start(&tone);
 
     Recorder recorder;

@@ -18,18 +18,13 @@
 #include <cmath>
 #include <random>
 
+#include <tests/support/audiotest.h>
+
 namespace livetest {
 
 inline QAudioFormat pcm16(int rate)
 {
-    QAudioFormat f;
-    f.setSampleRate(rate);
-    f.setChannelCount(1);
-    f.setSampleSize(16);
-    f.setSampleType(QAudioFormat::SignedInt);
-    f.setByteOrder(QAudioFormat::LittleEndian);
-    f.setCodec(QStringLiteral("audio/pcm"));
-    return f;
+    return audiotest::monoS16(rate);
 }
 
 // Full scale 1.0; written as 16-bit samples.

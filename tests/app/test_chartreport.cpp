@@ -32,6 +32,8 @@
 
 #include "app/chartreport.h"
 
+#include <tests/settings/dialog_driver.h>
+
 // Readable failure output for Qt strings.
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -40,59 +42,6 @@ QT_END_NAMESPACE
 namespace {
 
 // ---- driving modal dialogs and pop-up menus -------------------------------
-
-// Calls `act` with the active modal dialog or pop-up of type T as soon as it
-// shows (polled from whatever event loop runs). If none shows within the
-// timeout, or it is still open a while after `act`, it is closed, so a
-// failing test fails instead of hanging.
-template <typename T>
-class WhenActive
-{
-public:
-    explicit WhenActive(std::function<void(T *)> act, int timeoutMs = 20000)
-        : m_act(std::move(act))
-        , m_timeoutMs(timeoutMs)
-    {
-        QObject::connect(&m_poll, &QTimer::timeout, [this] { poll(); });
-        m_clock.start();
-        m_poll.start(10);
-    }
-
-    bool seen() const { return m_seen; }
-
-private:
-    static T *active()
-    {
-        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget()); w && w->isVisible())
-            return w;
-        if (auto *w = qobject_cast<T *>(QApplication::activePopupWidget()); w && w->isVisible())
-            return w;
-        return nullptr;
-    }
-
-    void poll()
-    {
-        if (T *w = active()) {
-            m_poll.stop();
-            m_seen = true;
-            m_act(w);
-            return;
-        }
-        if (m_clock.elapsed() > m_timeoutMs) {
-            m_poll.stop();
-            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-                d->reject();
-            if (QWidget *p = QApplication::activePopupWidget())
-                p->close();
-        }
-    }
-
-    std::function<void(T *)> m_act;
-    int m_timeoutMs;
-    QTimer m_poll;
-    QElapsedTimer m_clock;
-    bool m_seen = false;
-};
 
 // Chooses the menu entry with the given text as the user would (active
 // entry, Return), or dismisses the menu when text is empty.

@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <tests/settings/dialog_driver.h>
+#include <tests/support/audiotest.h>
+#include <tests/support/waitfor.h>
 
 #include <cmath>
 #include <functional>
@@ -61,14 +63,7 @@ private:
 
 QAudioFormat s16Format(int rate = kRate)
 {
-    QAudioFormat f;
-    f.setCodec("audio/pcm");
-    f.setSampleRate(rate);
-    f.setChannelCount(1);
-    f.setSampleSize(16);
-    f.setSampleType(QAudioFormat::SignedInt);
-    f.setByteOrder(QAudioFormat::LittleEndian);
-    return f;
+    return audiotest::monoS16(rate);
 }
 
 // A mono 16-bit buffer of `frames` samples, sample i = value(i).
@@ -90,17 +85,7 @@ QAudioBuffer alternating(int frames, qint16 v)
     return s16Buffer(frames, [v](int i) { return qint16(i % 2 ? -v : v); });
 }
 
-bool waitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && !clock.hasExpired(timeoutMs)) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
+using testsupport::waitFor;
 
 QToolButton *recordButton(LevelThreSholdDetector &d)
 {

@@ -27,7 +27,7 @@
 #include <tests/settings/dialog_driver.h>
 #include <tests/support/audioserver.h>
 
-#include "private_sink.h"
+#include <tests/support/audiotest.h>
 
 #include <cmath>
 #include <functional>
@@ -40,17 +40,7 @@ using audiotest::ToneDevice;
 constexpr int kRate = 8000;
 const QByteArray kUserBytes = QByteArrayLiteral("RIFF the user's own recording, not to be touched");
 
-bool waitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && !clock.hasExpired(timeoutMs)) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
+using audiotest::waitFor;
 
 class LevelDetectorAudioTest : public ::testing::Test
 {
@@ -64,13 +54,8 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(kUserBytes);
         f.close();
+        audiotest::storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", kRate, m_userFile);
         SettingsManager store;
-        QSettings *s = store.settings();
-        s->setValue(SettingsKeys::RecorderDevice, "pulseaudio:");
-        s->setValue(SettingsKeys::RecorderCodec, "audio/x-raw");
-        s->setValue(SettingsKeys::RecorderContainer, "audio/x-wav");
-        s->setValue(SettingsKeys::RecorderSampleRate, kRate);
-        s->setValue(SettingsKeys::RecorderFolder, m_userFile);
         store.sync();
     }
 
@@ -119,18 +104,6 @@ protected:
     double m_level = 0;
 };
 
-QAudioFormat s16Format()
-{
-    QAudioFormat f;
-    f.setCodec("audio/pcm");
-    f.setSampleRate(kRate);
-    f.setChannelCount(1);
-    f.setSampleSize(16);
-    f.setSampleType(QAudioFormat::SignedInt);
-    f.setByteOrder(QAudioFormat::LittleEndian);
-    return f;
-}
-
 // 500 Hz crosses zero 1000 times a second: rate 0.125 at 8 kHz; a sine of
 // peak 0.1 has energy 10 log10(0.1^2 / 2) = -23.0 dB.
 TEST_F(LevelDetectorAudioTest, ToneSetsTheDials)
@@ -140,7 +113,7 @@ TEST_F(LevelDetectorAudioTest, ToneSetsTheDials)
     if (device.isNull())
         QUELVO_AUDIO_UNAVAILABLE("cannot make a private null sink");
     ToneDevice tone(500, 0.1, kRate);
-    QAudioOutput player(device, s16Format());
+    QAudioOutput player(device, audiotest::monoS16(kRate));
     player.start(&tone);
     ASSERT_EQ(player.error(), QAudio::NoError);
     ASSERT_TRUE(waitFor([&] { return player.processedUSecs() > 500000; }, 10000)) << "the tone does not play";
@@ -202,7 +175,7 @@ TEST_F(LevelDetectorAudioTest, DeletedWhileRecording)
     if (device.isNull())
         QUELVO_AUDIO_UNAVAILABLE("cannot make a private null sink");
     ToneDevice tone(500, 0.1, kRate);
-    QAudioOutput player(device, s16Format());
+    QAudioOutput player(device, audiotest::monoS16(kRate));
     player.start(&tone);
     auto *source = new RecorderCalibrationSource;
     const QString folder = QFileInfo(source->outputPath()).absolutePath();

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <tests/support/audioserver.h>
+#include <tests/support/audiotest.h>
 
 #include <memory>
 
@@ -68,30 +69,6 @@ bool writeWav(const QString &path, const QVector<qint16> &s, int rate)
     return f.open(QIODevice::WriteOnly) && f.write(wav) == wav.size();
 }
 
-// A 200 Hz sine of amplitude 0.5 pulled by an audio output into the sink.
-class ToneDevice : public QIODevice
-{
-public:
-    explicit ToneDevice(int rate) : m_step(2 * M_PI * 200.0 / rate) { open(ReadOnly); }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 n = maxSize / 2;
-        for (qint64 i = 0; i < n; ++i) {
-            qToLittleEndian<qint16>(qint16(std::lround(0.5 * 32767 * std::sin(m_phase))), data + 2 * i);
-            m_phase = std::fmod(m_phase + m_step, 2 * M_PI);
-        }
-        return n * 2;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    double m_step;
-    double m_phase = 0;
-};
-
 class LiveAudioTest : public ::testing::Test
 {
 protected:
@@ -99,13 +76,7 @@ protected:
     {
         clearStore();
         recording = QDir::current().filePath("live_recording.wav");
-        SettingsManager store;
-        QSettings *s = store.settings();
-        s->setValue(SettingsKeys::RecorderDevice, "pulseaudio:");
-        s->setValue(SettingsKeys::RecorderCodec, "audio/x-raw");
-        s->setValue(SettingsKeys::RecorderContainer, "audio/x-wav");
-        s->setValue(SettingsKeys::RecorderSampleRate, 8000);
-        s->setValue(SettingsKeys::RecorderFolder, recording);
+        audiotest::storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, recording);
     }
 
     template <typename T>
@@ -156,7 +127,8 @@ TEST_F(LiveAudioTest, ARecordedToneShowsItsPitchAndLevel)
     if (!haveServer())
         QUELVO_AUDIO_UNAVAILABLE("no audio server");
     QAudioFormat f = pcm16(16000);
-    ToneDevice device(16000);
+    // A 200 Hz sine of amplitude 0.5.
+    audiotest::ToneDevice device(200, 0.5, 16000);
     QAudioOutput output(QAudioDeviceInfo::defaultOutputDevice(), f);
     output.start(&device);
     build();

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <tests/support/audioserver.h>
+#include <tests/support/audiotest.h>
 
 #include <functional>
 #include <memory>
@@ -37,51 +38,12 @@ namespace {
 constexpr int kFirstUseTimeoutMs = 20000;
 const QString kIcons = QStringLiteral(":/resources/icons/");
 
-// An endless sine, pulled by an audio output.
-class ToneDevice : public QIODevice
+// A 700 Hz tone (16000 of full scale 32767) into the default sink while it
+// lives.
+class Tone : public audiotest::TonePlayer
 {
 public:
-    explicit ToneDevice(int rate) : m_step(2 * M_PI * 700.0 / rate) { open(ReadOnly); }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 n = maxSize / 2;
-        for (qint64 i = 0; i < n; ++i) {
-            qToLittleEndian<qint16>(qint16(16000 * qSin(m_phase)), data + 2 * i);
-            m_phase = std::fmod(m_phase + m_step, 2 * M_PI);
-        }
-        return n * 2;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    double m_step;
-    double m_phase = 0;
-};
-
-// A tone into the default sink while it lives.
-class Tone
-{
-public:
-    Tone() : m_device(16000)
-    {
-        QAudioFormat f;
-        f.setSampleRate(16000);
-        f.setChannelCount(1);
-        f.setSampleSize(16);
-        f.setSampleType(QAudioFormat::SignedInt);
-        f.setByteOrder(QAudioFormat::LittleEndian);
-        f.setCodec("audio/pcm");
-        m_output = std::make_unique<QAudioOutput>(QAudioDeviceInfo::defaultOutputDevice(), f);
-        m_output->start(&m_device);
-    }
-    ~Tone() { m_output->stop(); }
-
-private:
-    ToneDevice m_device;
-    std::unique_ptr<QAudioOutput> m_output;
+    Tone() : TonePlayer(QAudioDeviceInfo::defaultOutputDevice(), 700, 16000.0 / 32767, 16000) {}
 };
 
 // True when the RIFF and data sizes of the file at `path` match its length:
@@ -121,13 +83,7 @@ public:
         clearStore();
         file = QDir::current().filePath("window_recording.wav");
         QFile::remove(file);
-        SettingsManager store;
-        QSettings *s = store.settings();
-        s->setValue(SettingsKeys::RecorderDevice, "pulseaudio:");
-        s->setValue(SettingsKeys::RecorderCodec, "audio/x-raw");
-        s->setValue(SettingsKeys::RecorderContainer, "audio/x-wav");
-        s->setValue(SettingsKeys::RecorderSampleRate, 8000);
-        s->setValue(SettingsKeys::RecorderFolder, file);
+        audiotest::storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, file);
     }
 
     template <typename T>

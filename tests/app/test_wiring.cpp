@@ -36,7 +36,7 @@
 #include <tests/settings/dialog_driver.h>
 #include <tests/support/audioserver.h>
 
-#include "private_sink.h"
+#include <tests/support/audiotest.h>
 
 #include <memory>
 
@@ -160,13 +160,9 @@ protected:
         f.write(kUserRecording);
         f.close();
 
+        audiotest::storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", kRate, userFile);
         SettingsManager store;
         QSettings *s = store.settings();
-        s->setValue(SettingsKeys::RecorderDevice, "pulseaudio:");
-        s->setValue(SettingsKeys::RecorderCodec, "audio/x-raw");
-        s->setValue(SettingsKeys::RecorderContainer, "audio/x-wav");
-        s->setValue(SettingsKeys::RecorderSampleRate, kRate);
-        s->setValue(SettingsKeys::RecorderFolder, userFile);
         s->setValue(SettingsKeys::ProcessingWindowTime, 0.03);
         s->setValue(SettingsKeys::ProcessingWindowShiftTime, 0.01);
         s->setValue(SettingsKeys::ProcessingBufferTime, 7);
@@ -357,18 +353,6 @@ TEST_F(WiringTest, ExportAsksForAFileAndCancelWritesNothing)
 
 // ---- Estimate Levels ----------------------------------------------------------
 
-QAudioFormat s16Format()
-{
-    QAudioFormat f;
-    f.setCodec("audio/pcm");
-    f.setSampleRate(kRate);
-    f.setChannelCount(1);
-    f.setSampleSize(16);
-    f.setSampleType(QAudioFormat::SignedInt);
-    f.setByteOrder(QAudioFormat::LittleEndian);
-    return f;
-}
-
 bool haveServer()
 {
     return !QAudioDeviceInfo::defaultOutputDevice().isNull();
@@ -385,7 +369,7 @@ TEST_F(WiringTest, EstimateLevelsSetsTheDialsFromWhatTheRoomGives)
     if (device.isNull())
         QUELVO_AUDIO_UNAVAILABLE("cannot make a private null sink");
     audiotest::ToneDevice tone(500, 0.1, kRate);
-    QAudioOutput player(device, s16Format());
+    QAudioOutput player(device, audiotest::monoS16(kRate));
     player.start(&tone);
     ASSERT_EQ(player.error(), QAudio::NoError);
     ASSERT_TRUE(waitFor([&] { return player.processedUSecs() > 500000; }, 10000)) << "the tone does not play";

@@ -18,21 +18,11 @@
 #include <functional>
 
 #include "settings/settingskeys.h"
+#include "tests/support/waitfor.h"
 
 namespace windowtest {
 
-// Runs the event loop until `done` holds or `timeoutMs` has passed.
-inline bool waitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && !clock.hasExpired(timeoutMs)) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
+using testsupport::waitFor;
 
 // Calls `answer` once with the first modal widget that opens while this
 // lives, from whatever event loop runs then (nested ones included).

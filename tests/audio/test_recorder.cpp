@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <tests/support/audioserver.h>
+#include <tests/support/audiotest.h>
 
 #include <functional>
 #include <memory>
@@ -42,54 +43,12 @@ constexpr int kFirstUseTimeoutMs = 20000;
 // call is checked by the signals, and the real cost is in the benchmark.
 constexpr int kPromptMs = 1000;
 const char kChildCase[] = "QUELVO_RECORDER_CHILD";
+// 16000 of full scale 32767.
+constexpr double kTonePeak = 16000.0 / 32767;
 
-// An endless sine, pulled by an audio output.
-class ToneDevice : public QIODevice
-{
-public:
-    ToneDevice(double frequency, int rate) : m_step(2 * M_PI * frequency / rate) { open(ReadOnly); }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 n = maxSize / 2;
-        for (qint64 i = 0; i < n; ++i) {
-            qToLittleEndian<qint16>(qint16(16000 * qSin(m_phase)), data + 2 * i);
-            m_phase = std::fmod(m_phase + m_step, 2 * M_PI);
-        }
-        return n * 2;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    double m_step;
-    double m_phase = 0;
-};
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && !clock.hasExpired(timeoutMs)) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
-
-void storeRecorderSettings(const QString &device, const QString &codec, const QString &container, int rate,
-                           const QString &file)
-{
-    SettingsManager store;
-    QSettings *s = store.settings();
-    s->setValue(SettingsKeys::RecorderDevice, device);
-    s->setValue(SettingsKeys::RecorderCodec, codec);
-    s->setValue(SettingsKeys::RecorderContainer, container);
-    s->setValue(SettingsKeys::RecorderSampleRate, rate);
-    s->setValue(SettingsKeys::RecorderFolder, file);
-}
+using audiotest::PrivateSink;
+using audiotest::storeRecorderSettings;
+using audiotest::waitFor;
 
 QString inCurrentDir(const char *name)
 {
@@ -118,48 +77,6 @@ bool haveServer()
 {
     return !QAudioDeviceInfo::defaultOutputDevice().isNull();
 }
-
-// A null sink of this test alone, made the default input of this process
-// while it lives: other programs of the suite play into the shared sink.
-class PrivateSink
-{
-public:
-    PrivateSink() : m_name(QStringLiteral("quelvo_audio_tests_%1").arg(QCoreApplication::applicationPid()))
-    {
-        QProcess pactl;
-        pactl.start("pactl", {"load-module", "module-null-sink", "sink_name=" + m_name});
-        if (!pactl.waitForFinished(10000) || pactl.exitCode() != 0)
-            return;
-        m_module = QString::fromLatin1(pactl.readAllStandardOutput()).trimmed();
-        m_previousSource = qgetenv("PULSE_SOURCE");
-        qputenv("PULSE_SOURCE", (m_name + ".monitor").toLatin1());
-    }
-    ~PrivateSink()
-    {
-        if (m_module.isEmpty())
-            return;
-        if (m_previousSource.isNull())
-            qunsetenv("PULSE_SOURCE");
-        else
-            qputenv("PULSE_SOURCE", m_previousSource);
-        QProcess::execute("pactl", {"unload-module", m_module});
-    }
-    // The output device of the sink; null when it could not be made.
-    QAudioDeviceInfo output() const
-    {
-        if (!m_module.isEmpty()) {
-            for (const QAudioDeviceInfo &d : QAudioDeviceInfo::availableDevices(QAudio::AudioOutput))
-                if (d.deviceName() == m_name)
-                    return d;
-        }
-        return {};
-    }
-
-private:
-    QString m_name;
-    QString m_module;
-    QByteArray m_previousSource;
-};
 
 // This back end lists raw audio and WAV, and no sample rate at all.
 TEST(RecorderTest, DefaultsComeFromTheBackEndLists)
@@ -302,32 +219,12 @@ void expectFinishedWav(const QString &path)
 class PlayedTone
 {
 public:
-    explicit PlayedTone(int rate, double frequency = 1000) : m_source(frequency, rate)
-    {
-        QAudioFormat f;
-        f.setCodec("audio/pcm");
-        f.setSampleRate(rate);
-        f.setChannelCount(1);
-        f.setSampleSize(16);
-        f.setSampleType(QAudioFormat::SignedInt);
-        f.setByteOrder(QAudioFormat::LittleEndian);
-        const QAudioDeviceInfo device = m_sink.output();
-        if (device.isNull())
-            return;
-        m_player = std::make_unique<QAudioOutput>(device, f);
-        m_player->start(&m_source);
-    }
-    ~PlayedTone()
-    {
-        if (m_player)
-            m_player->stop();
-    }
-    bool playing() const { return m_player && m_player->error() == QAudio::NoError; }
+    explicit PlayedTone(int rate, double frequency = 1000) : m_player(m_sink.output(), frequency, kTonePeak, rate) {}
+    bool playing() const { return m_player.playing(); }
 
 private:
-    PrivateSink m_sink;
-    ToneDevice m_source;
-    std::unique_ptr<QAudioOutput> m_player;
+    PrivateSink m_sink{"quelvo_audio_tests"};
+    audiotest::TonePlayer m_player;
 };
 
 // What a consumer of bufferReady saw.

@@ -1,19 +1,43 @@
 #pragma once
-// A tone and a null sink of one test program, for tests that record what
-// they play: other programs of the suite play into the shared sink at the
-// same time.
+// Audio test helpers: a tone, a null sink of one test program (other
+// programs of the suite play into the shared sink at the same time), the
+// recorder settings in the store, and waiting on the event loop.
 
 #include <QAudioDeviceInfo>
+#include <QAudioFormat>
+#include <QAudioOutput>
 #include <QCoreApplication>
 #include <QIODevice>
 #include <QProcess>
+#include <QSettings>
 #include <QString>
 #include <QtEndian>
 #include <QtMath>
 
 #include <cmath>
+#include <functional>
+#include <memory>
+
+#include "settings/settingskeys.h"
+#include "tests/support/waitfor.h"
+#include "settings/settingsmanager.h"
 
 namespace audiotest {
+
+using testsupport::waitFor;
+
+// Stores what the recorder reads at start-up.
+inline void storeRecorderSettings(const QString &device, const QString &codec, const QString &container, int rate,
+                                  const QString &file)
+{
+    SettingsManager store;
+    QSettings *s = store.settings();
+    s->setValue(SettingsKeys::RecorderDevice, device);
+    s->setValue(SettingsKeys::RecorderCodec, codec);
+    s->setValue(SettingsKeys::RecorderContainer, container);
+    s->setValue(SettingsKeys::RecorderSampleRate, rate);
+    s->setValue(SettingsKeys::RecorderFolder, file);
+}
 
 // An endless sine of the given peak (full scale 1), pulled by an audio output.
 class ToneDevice : public QIODevice
@@ -42,6 +66,47 @@ private:
     double m_step;
     double m_peak;
     double m_phase = 0;
+};
+
+// Mono 16-bit little-endian PCM at `rate`.
+inline QAudioFormat monoS16(int rate)
+{
+    QAudioFormat f;
+    f.setCodec("audio/pcm");
+    f.setSampleRate(rate);
+    f.setChannelCount(1);
+    f.setSampleSize(16);
+    f.setSampleType(QAudioFormat::SignedInt);
+    f.setByteOrder(QAudioFormat::LittleEndian);
+    return f;
+}
+
+// A tone played into `device` at `rate` while this lives; nothing plays when
+// the device is null.
+class TonePlayer
+{
+public:
+    TonePlayer(const QAudioDeviceInfo &device, double frequency, double peak, int rate)
+        : m_source(frequency, peak, rate)
+    {
+        if (device.isNull())
+            return;
+        m_player = std::make_unique<QAudioOutput>(device, monoS16(rate));
+        m_player->start(&m_source);
+    }
+    ~TonePlayer()
+    {
+        if (m_player)
+            m_player->stop();
+    }
+    TonePlayer(const TonePlayer &) = delete;
+    TonePlayer &operator=(const TonePlayer &) = delete;
+
+    bool playing() const { return m_player && m_player->error() == QAudio::NoError; }
+
+private:
+    ToneDevice m_source;
+    std::unique_ptr<QAudioOutput> m_player;
 };
 
 // A null sink of this program alone, made the default input of this process
