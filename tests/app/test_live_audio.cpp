@@ -37,38 +37,6 @@ bool haveServer()
     return !QAudioDeviceInfo::defaultOutputDevice().isNull();
 }
 
-// A file of 16-bit samples at `rate`, every header field written out.
-bool writeWav(const QString &path, const QVector<qint16> &s, int rate)
-{
-    QByteArray wav;
-    auto u32 = [&wav](quint32 v) {
-        char b[4];
-        qToLittleEndian<quint32>(v, b);
-        wav.append(b, 4);
-    };
-    auto u16 = [&wav](quint16 v) {
-        char b[2];
-        qToLittleEndian<quint16>(v, b);
-        wav.append(b, 2);
-    };
-    wav.append("RIFF", 4);
-    u32(quint32(36 + 2 * s.size()));
-    wav.append("WAVEfmt ", 8);
-    u32(16);
-    u16(1);                 // PCM
-    u16(1);                 // mono
-    u32(quint32(rate));
-    u32(quint32(rate * 2)); // byte rate
-    u16(2);                 // block align
-    u16(16);                // bits
-    wav.append("data", 4);
-    u32(quint32(2 * s.size()));
-    for (qint16 v : s)
-        u16(quint16(v));
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(wav) == wav.size();
-}
-
 class LiveAudioTest : public ::testing::Test
 {
 protected:
@@ -115,7 +83,7 @@ TEST_F(LiveAudioTest, APlayedToneShowsItsPitchAndLevel)
         QUELVO_AUDIO_UNAVAILABLE("no audio server");
     build();
     const QString file = QDir::current().filePath("tone200.wav");
-    ASSERT_TRUE(writeWav(file, toSamples(sine(8000, 3.0, 200, 0.5)), 8000));
+    ASSERT_TRUE(writeMonoWav(file, toSamples(sine(8000, 3.0, 200, 0.5)), 8000));
     ASSERT_EQ(part<FolderWidget>("folderWidget")->loadFile(file), 1);
     part<QAction>("actionPlay")->trigger();
     ASSERT_TRUE(waitFor([&] { return window->analysedBlocks() >= 40; }, 10000)) << "the playback was not analysed";
@@ -156,7 +124,7 @@ TEST_F(LiveAudioTest, SwitchingEveryMethodDuringPlaybackKeepsTheChartsFinite)
     for (int i = 0; i < x.size(); i += 4000)
         for (int j = i; j < i + 800 && j < x.size(); ++j)
             x[j] = 0; // a tenth of every half second silent
-    ASSERT_TRUE(writeWav(file, toSamples(x), 8000));
+    ASSERT_TRUE(writeMonoWav(file, toSamples(x), 8000));
     ASSERT_EQ(part<FolderWidget>("folderWidget")->loadFile(file), 1);
     WavReader *reader = part<FolderWidget>("folderWidget")->wavReader();
     part<QAction>("actionPlay")->trigger();

@@ -72,12 +72,9 @@ inline bool showsIcon(const QIcon &icon, const QString &path)
 
 // A mono 16-bit PCM WAV file holding a sine of `seconds` at `rate`, every
 // header field written out.
-inline bool writeToneWav(const QString &path, int rate, double seconds, double frequency = 440)
+// A mono 16-bit PCM file at `rate`, every header field written out.
+inline bool writeMonoWav(const QString &path, const QVector<qint16> &s, int rate)
 {
-    const int n = int(rate * seconds);
-    QByteArray data(n * 2, '\0');
-    for (int i = 0; i < n; ++i)
-        qToLittleEndian<qint16>(qint16(12000 * qSin(2 * M_PI * frequency * i / rate)), data.data() + 2 * i);
     QByteArray wav;
     auto u32 = [&wav](quint32 v) {
         char b[4];
@@ -90,7 +87,7 @@ inline bool writeToneWav(const QString &path, int rate, double seconds, double f
         wav.append(b, 2);
     };
     wav.append("RIFF", 4);
-    u32(quint32(36 + data.size()));
+    u32(quint32(36 + 2 * s.size()));
     wav.append("WAVEfmt ", 8);
     u32(16);
     u16(1);                  // PCM
@@ -100,10 +97,20 @@ inline bool writeToneWav(const QString &path, int rate, double seconds, double f
     u16(2);                  // block align
     u16(16);                 // bits
     wav.append("data", 4);
-    u32(quint32(data.size()));
-    wav.append(data);
+    u32(quint32(2 * s.size()));
+    for (qint16 v : s)
+        u16(quint16(v));
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(wav) == wav.size();
+}
+
+inline bool writeToneWav(const QString &path, int rate, double seconds, double frequency = 440)
+{
+    const int n = int(rate * seconds);
+    QVector<qint16> s(n);
+    for (int i = 0; i < n; ++i)
+        s[i] = qint16(12000 * qSin(2 * M_PI * frequency * i / rate));
+    return writeMonoWav(path, s, rate);
 }
 
 } // namespace windowtest
