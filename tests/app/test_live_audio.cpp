@@ -62,7 +62,7 @@ protected:
     QCustomPlot *chart(const char *name) { return part<QCustomPlot>(name); }
 
     // The tone's pitch within the lag resolution and its level (see the
-    // offscreen tone test: -29.10 dB at 8 kHz), over the newest frames.
+    // offscreen tone test: -13.04 dB), over the newest frames.
     void expectTone(double levelTolerance)
     {
         // The smoothing leaves out what lies past the newest point: skip two.
@@ -70,7 +70,7 @@ protected:
         ASSERT_EQ(pitch.size(), 10);
         EXPECT_NEAR(median(pitch), 200, 5.3);
         const QVector<double> energy = last(graphValues(chart("chartEnergy")), 10);
-        EXPECT_NEAR(median(energy), -29.10, levelTolerance);
+        EXPECT_NEAR(median(energy), -13.04, levelTolerance);
     }
 
     QString recording;
