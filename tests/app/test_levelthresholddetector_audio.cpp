@@ -85,8 +85,8 @@ protected:
         *message = d->message();
         if (result == QDialog::Accepted)
             applyLevelEstimate(*d, tolerance, level);
-        m_measured = d->measuredBuffers();
-        m_skipped = d->skippedBuffers();
+        m_measured = d->measuredFrames();
+        m_skipped = d->skippedFrames();
         m_seconds = d->measuredSeconds();
         m_tolerance = d->tolerance();
         m_level = d->levelThreShold();
@@ -104,8 +104,9 @@ protected:
     double m_level = 0;
 };
 
-// 500 Hz crosses zero 1000 times a second: rate 0.125 at 8 kHz; a sine of
-// peak 0.1 has energy 10 log10(0.1^2 / 2) = -23.0 dB.
+// 500 Hz crosses zero 1000 times a second: rate 0.125 at 8 kHz. A sine of
+// peak 0.1 has mean square 0.1^2 / 2; in a Hamming-windowed frame, as the
+// gates see it, 0.397 of that: 10 log10(0.005 x 0.397) = -27.0 dB.
 TEST_F(LevelDetectorAudioTest, ToneSetsTheDials)
 {
     PrivateSink sink("quelvo_level_tests");
@@ -131,13 +132,13 @@ TEST_F(LevelDetectorAudioTest, ToneSetsTheDials)
     const int result = measure(new LevelThreSholdDetector(source), tolerance, level, &message);
     player.stop();
     ASSERT_EQ(result, QDialog::Accepted) << message.toStdString();
-    std::printf("measured %d buffers (%d left out), %.3f s: rate %.5f, level %.3f dB -> dials %d, %d\n",
+    std::printf("measured %d frames (%d left out), %.3f s: rate %.5f, level %.3f dB -> dials %d, %d\n",
                 m_measured, m_skipped, m_seconds, m_tolerance, m_level, tolerance.value(), level.value());
     EXPECT_NEAR(m_seconds, 4.0, 0.3);
     EXPECT_NEAR(m_tolerance, 0.125, 0.015);
-    EXPECT_NEAR(m_level, -23.0, 1.0);
+    EXPECT_NEAR(m_level, -27.0, 1.0);
     EXPECT_NEAR(tolerance.value(), 12, 1);
-    EXPECT_NEAR(level.value(), -23, 1);
+    EXPECT_NEAR(level.value(), -27, 1);
     expectUserFileAndKeysUntouched();
     EXPECT_TRUE(m_recordingSeen) << "the calibration went to no file of its own";
     EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(QFileInfo(m_recordingPath).absolutePath()); }, 5000))
@@ -159,7 +160,7 @@ TEST_F(LevelDetectorAudioTest, SilenceOnlyGivesTheMessage)
     EXPECT_EQ(result, QDialog::Rejected);
     EXPECT_TRUE(message.contains("silence")) << message.toStdString();
     EXPECT_EQ(m_measured, 0);
-    EXPECT_GT(m_skipped, 100) << "buffers of silence came";
+    EXPECT_GT(m_skipped, 100) << "frames of silence came";
     EXPECT_EQ(tolerance.value(), 50);
     EXPECT_EQ(level.value(), -60);
     expectUserFileAndKeysUntouched();
@@ -182,7 +183,7 @@ TEST_F(LevelDetectorAudioTest, DeletedWhileRecording)
     auto *d = new LevelThreSholdDetector(source);
     d->show();
     d->findChild<QToolButton *>("toolButton")->click();
-    ASSERT_TRUE(waitFor([&] { return d->measuredBuffers() >= 20 || !d->message().isEmpty(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return d->measuredFrames() >= 20 || !d->message().isEmpty(); }, 20000));
     ASSERT_TRUE(d->message().isEmpty()) << d->message().toStdString();
     delete d;
     EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(folder); }, 15000)) << "the temporary recording stays behind";
