@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDial>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -38,6 +37,20 @@ using audiotest::PrivateSink;
 using audiotest::ToneDevice;
 
 constexpr int kRate = 8000;
+
+// Real time, on a machine whose every core may be busy: each bound is many
+// times what the sound itself takes, and a test fails only when it passes.
+// A measurement: up to 8 s for the first buffer (the detector's own bound,
+// with GStreamer's registry to build in a fresh home), 4 s of audio, the
+// detector's 1 s for late audio, and the capture's end.
+constexpr int kMeasurementMs = 40000;
+// The tone's output reaches half a second of played audio.
+constexpr int kTonePlaysMs = 10000;
+// Twenty frames are 0.4 s of audio once the capture runs.
+constexpr int kCaptureRunsMs = 20000;
+// A stopped capture completes its file, bounded by the recorder, then the
+// folder goes.
+constexpr int kFolderGoesMs = 15000;
 const QByteArray kUserBytes = QByteArrayLiteral("RIFF the user's own recording, not to be touched");
 
 using audiotest::waitFor;
@@ -80,7 +93,8 @@ protected:
                 d->reject();
         });
         closer.start(20);
-        const int result = execDriven(*d, [&] { d->findChild<QToolButton *>("toolButton")->click(); }, 40000);
+        const int result =
+            execDriven(*d, [&] { d->findChild<QToolButton *>("toolButton")->click(); }, kMeasurementMs);
         closer.stop();
         *message = d->message();
         if (result == QDialog::Accepted)
@@ -117,7 +131,7 @@ TEST_F(LevelDetectorAudioTest, ToneSetsTheDials)
     QAudioOutput player(device, audiotest::monoS16(kRate));
     player.start(&tone);
     ASSERT_EQ(player.error(), QAudio::NoError);
-    ASSERT_TRUE(waitFor([&] { return player.processedUSecs() > 500000; }, 10000)) << "the tone does not play";
+    ASSERT_TRUE(waitFor([&] { return player.processedUSecs() > 500000; }, kTonePlaysMs)) << "the tone does not play";
 
     QDial tolerance, level;
     tolerance.setRange(0, 100);
@@ -141,7 +155,7 @@ TEST_F(LevelDetectorAudioTest, ToneSetsTheDials)
     EXPECT_NEAR(level.value(), -27, 1);
     expectUserFileAndKeysUntouched();
     EXPECT_TRUE(m_recordingSeen) << "the calibration went to no file of its own";
-    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(QFileInfo(m_recordingPath).absolutePath()); }, 5000))
+    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(QFileInfo(m_recordingPath).absolutePath()); }, kFolderGoesMs))
         << "the temporary recording stays behind";
 }
 
@@ -183,10 +197,10 @@ TEST_F(LevelDetectorAudioTest, DeletedWhileRecording)
     auto *d = new LevelThreSholdDetector(source);
     d->show();
     d->findChild<QToolButton *>("toolButton")->click();
-    ASSERT_TRUE(waitFor([&] { return d->measuredFrames() >= 20 || !d->message().isEmpty(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return d->measuredFrames() >= 20 || !d->message().isEmpty(); }, kCaptureRunsMs));
     ASSERT_TRUE(d->message().isEmpty()) << d->message().toStdString();
     delete d;
-    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(folder); }, 15000)) << "the temporary recording stays behind";
+    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(folder); }, kFolderGoesMs)) << "the temporary recording stays behind";
     player.stop();
     expectUserFileAndKeysUntouched();
 }
