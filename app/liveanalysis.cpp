@@ -3,7 +3,7 @@
 #include "engine/chartseries.h"
 #include "engine/shorttime.h"
 #include "engine/vectors.h"
-#include "settings/indexmaps.h"
+#include "settings/processingindexmaps.h"
 
 #include <algorithm>
 #include <iostream>
