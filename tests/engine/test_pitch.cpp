@@ -158,7 +158,7 @@ TEST(Pitch, FirstOfEqualExtremaWins)
     pitchAcf(acf, x, p);
     EXPECT_DOUBLE_EQ(p, 8000.0 / 20);
     for (int k : {20, 30, 50})
-        EXPECT_DOUBLE_EQ(acf.work[k], 6.0) << k;
+        EXPECT_EQ(acf.work[k], 6.0) << k; // the direct sums, exactly
 
     PitchEstimator direct = estimator(Acf, 320, 8000, 100, 500, -200, 1.0);
     direct.acfFft.reset(); // the direct lag sums
