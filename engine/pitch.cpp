@@ -44,7 +44,7 @@ PitchEstimator createPitchEstimator(const int &method, const int &frameSize, con
     e.work = createVector(frameSize, 0);
     if (method != Acf)
         e.scratch = createVector(frameSize, 0);
-    if (method == Acf && frameSize > 0 && frameSize <= (1 << 24) && e.maxLag > 0) {
+    if (frameSize > 0 && frameSize <= (1 << 24) && e.maxLag > 0) {
         const int top = std::min(e.maxLag + 1, frameSize - 1);
         const int n = smoothSize(frameSize + std::max(top, 0));
         e.acfFft = std::make_shared<FftTransform>(createFftTransform(n, n / 2 + 1));
@@ -274,14 +274,20 @@ bool repeatsAt(const double *x, int n, const double *acf, double lag)
 
 // The same for the methods whose curve is not the autocorrelation: the lag
 // sums up to the lag, side by side.
-bool frameRepeatsAt(const QVector<double> &frame, double lag, QVector<double> &scratch)
+bool frameRepeatsAt(PitchEstimator &e, const QVector<double> &frame, double lag)
 {
     const int n = frame.size();
     const int l = int(std::lround(lag));
+    QVector<double> &scratch = e.scratch;
     if (l < 1 || l >= n || scratch.size() < l + 1)
         return false;
-    lagSums(frame.constData(), n, l, scratch.data(), Product());
-    scratch[0] = directAcf(frame.constData(), n, 0);
+    FftTransform *fft = e.acfFft.get();
+    if (fft && fft->isValid() && fft->backwardPlan && fft->size >= n + l) {
+        acfByTransform(*fft, frame, l, scratch.data());
+    } else {
+        lagSums(frame.constData(), n, l, scratch.data(), Product());
+        scratch[0] = directAcf(frame.constData(), n, 0);
+    }
     return repeatsAt(frame.constData(), n, scratch.constData(), lag);
 }
 
@@ -361,7 +367,7 @@ void pitchAmdf(PitchEstimator &estimator, const QVector<double> &frame, double &
     if (best.lag < 0)
         return;
     const double lag = refinedLag(best);
-    if (!frameRepeatsAt(frame, lag, estimator.scratch))
+    if (!frameRepeatsAt(estimator, frame, lag))
         return;
     pitch = double(estimator.sampleRate) / lag;
 }
@@ -418,7 +424,7 @@ void pitchCepstrum(FftTransform &analyzerFft, PitchEstimator &estimator,
     if (best.lag < 0)
         return;
     const double lag = refinedLag(best);
-    if (!frameRepeatsAt(frame, lag, estimator.scratch))
+    if (!frameRepeatsAt(estimator, frame, lag))
         return;
     pitch = double(estimator.sampleRate) / lag;
 }

@@ -38,10 +38,12 @@ struct PitchEstimator {
     // lags 0 .. one past the search; later lags are not computed.
     QVector<double> work;
     // The frame's autocorrelation for the AMDF and cepstrum methods' check
-    // that the frame repeats at the lag found (frameSize values).
+    // that the frame repeats at the lag found (frameSize values; empty for
+    // the ACF method, whose curve is that already).
     QVector<double> scratch;
     // The autocorrelation's transform, at least frameSize + maxLag + 1 long
-    // so the lag sums come out unwrapped; null unless the method is Acf.
+    // so the lag sums come out unwrapped: the ACF method's curve, and the
+    // other methods' check that the frame repeats at the lag they found.
     // Plans keep their buffers, so copies share it rather than copy it.
     std::shared_ptr<FftTransform> acfFft;
     // The cepstrum's own transform, at least twice the frame long, for when

@@ -1,5 +1,7 @@
 // One 40 ms block through the time-domain chain: framing and filtering,
-// energy per frame and pitch per frame, for each pitch method.
+// energy per frame and pitch per frame, for each pitch method; one frame's
+// pitch by each method at 8 and 44.1 kHz; and a minute of 44.1 kHz speech
+// through the frame buffer and the autocorrelation pitch.
 
 #include "engine/counts.h"
 #include "engine/fft.h"
