@@ -148,8 +148,10 @@ TEST_F(LiveTest, AToneShowsItsPitchAndLevelAtEveryRate)
         ASSERT_EQ(window->analysisRate(), c.rate);
         feed(*window, toSamples(sine(c.rate, 2.0, 200, 0.5)), c.rate / 100, c.rate);
         EXPECT_EQ(window->analysedBlocks(), 50);
-        // The lag resolution: the neighbouring lags of rate / 200.
-        const double step = 200.0 * 200.0 / c.rate * 1.05;
+        // Between lags: the parabola through the peak and its neighbours
+        // places the period within a small part of one lag step (25 Hz at
+        // 8 kHz); the window's taper leans the peak a little short.
+        const double step = 1.0;
         // The smoothing leaves out what lies past the newest point: skip two.
         const QVector<double> pitch = last(graphValues(chart("chartPitch")), 42).mid(0, 40);
         ASSERT_EQ(pitch.size(), 40);

@@ -44,33 +44,35 @@ struct Limit {
     double maxCents[4];
 };
 
-// TIGHTEN: today's estimator (one lag step, edge lags accepted).
 const Limit kLimits[] = {
-    {"steady", false, Acf, {1, 1, 1, 1}, {12, 6, 1, 1}},
-    {"steady", false, Amdf, {1, 1, 1, 1}, {12, 6, 1, 1}},
-    {"steady", false, Cepstrum, {1, 1, 1, 1}, {12, 6, 1, 1}},
-    {"glide", false, Acf, {3, 2, 2, 2}, {12, 6, 4, 3}},
-    {"glide", false, Amdf, {3, 2, 2, 2}, {12, 7, 4, 4}},
-    {"glide", false, Cepstrum, {3, 2, 2, 2}, {12, 6, 3, 3}},
-    {"glide", true, Acf, {4, 4, 5, 6}, {12, 6, 4, 3}},
-    {"glide", true, Amdf, {4, 4, 5, 6}, {12, 7, 4, 4}},
-    {"glide", true, Cepstrum, {4, 4, 5, 6}, {12, 6, 3, 3}},
-    {"male", false, Acf, {1, 1, 1, 1}, {7, 4, 3, 3}},
-    {"male", false, Amdf, {1, 1, 1, 1}, {7, 4, 3, 4}},
-    {"male", false, Cepstrum, {1, 1, 1, 1}, {7, 3, 2, 2}},
-    {"male", true, Acf, {15, 14, 13, 18}, {7, 4, 3, 3}},
-    {"male", true, Amdf, {15, 14, 13, 18}, {7, 4, 3, 4}},
-    {"male", true, Cepstrum, {15, 14, 13, 18}, {7, 3, 2, 2}},
-    {"female", false, Acf, {1, 1, 1, 1}, {12, 7, 3, 3}},
-    {"female", false, Amdf, {1, 1, 1, 1}, {12, 7, 4, 3}},
-    {"female", false, Cepstrum, {1, 1, 1, 1}, {12, 7, 3, 3}},
-    {"female", true, Acf, {15, 15, 12, 14}, {12, 7, 3, 3}},
-    {"female", true, Amdf, {15, 15, 12, 14}, {12, 7, 4, 3}},
-    {"female", true, Cepstrum, {15, 15, 12, 14}, {12, 7, 3, 3}},
-    // +-50 % at 3 Hz: f0 moves by up to 1700 Hz a second, 20 % over a frame.
-    {"vibrato", false, Acf, {1, 1, 1, 1}, {31, 27, 27, 27}},
-    {"vibrato", false, Amdf, {9, 5, 5, 5}, {31, 26, 25, 25}},
-    {"vibrato", false, Cepstrum, {1, 1, 1, 1}, {25, 21, 20, 20}},
+    {"steady", false, Acf, {1, 1, 1, 1}, {1.5, 1, 1, 1}},
+    {"steady", false, Amdf, {1, 1, 1, 1}, {3, 1, 1, 1}},
+    {"steady", false, Cepstrum, {1, 1, 1, 1}, {3.5, 1, 1, 1.5}},
+    // Over the glide's first frames f0 rises by a fifth within one frame.
+    {"glide", false, Acf, {3, 2, 2, 2}, {2.5, 2.5, 2.5, 2.5}},
+    {"glide", false, Amdf, {3, 2, 2, 2}, {4.5, 3.5, 3.5, 3.5}},
+    {"glide", false, Cepstrum, {3, 2, 2, 2}, {3, 1, 1, 1}},
+    {"glide", true, Acf, {3, 3, 3, 3}, {2.5, 2.5, 2.5, 2.5}},
+    {"glide", true, Amdf, {3, 3, 3, 3}, {4.5, 3.5, 3.5, 3.5}},
+    {"glide", true, Cepstrum, {3, 3, 3, 3}, {3, 1, 1, 1}},
+    {"male", false, Acf, {1, 1, 1, 1}, {2.5, 2.5, 2.5, 2.5}},
+    {"male", false, Amdf, {1, 1, 1, 1}, {3.5, 3.5, 3.5, 3.5}},
+    {"male", false, Cepstrum, {1, 1, 1, 1}, {1.5, 1.5, 1.5, 1.5}},
+    {"male", true, Acf, {3.5, 3.5, 3.5, 3.5}, {2.5, 2.5, 2.5, 2.5}},
+    {"male", true, Amdf, {3.5, 3.5, 3.5, 3.5}, {3.5, 3.5, 3.5, 3.5}},
+    {"male", true, Cepstrum, {3.5, 3.5, 3.5, 3.5}, {1.5, 1.5, 1.5, 1.5}},
+    {"female", false, Acf, {1, 1, 1, 1}, {2.5, 2.5, 2.5, 2.5}},
+    {"female", false, Amdf, {1, 1, 1, 1}, {4, 3, 3, 3}},
+    {"female", false, Cepstrum, {1, 1, 1, 1}, {3, 1.5, 2, 2}},
+    {"female", true, Acf, {4.5, 4.5, 4.5, 4.5}, {2.5, 2.5, 2.5, 2.5}},
+    {"female", true, Amdf, {4.5, 4.5, 4.5, 4.5}, {4, 3, 3, 3}},
+    {"female", true, Cepstrum, {4.5, 4.5, 4.5, 4.5}, {3, 1.5, 2, 2}},
+    // +-50 % at 3 Hz: where f0 moves fastest (1700 Hz a second, a fifth of
+    // itself within one frame) the frame repeats at no single lag and gets
+    // no pitch; the mean error is that of a frame against its centre.
+    {"vibrato", false, Acf, {23, 22, 21, 21}, {21, 20, 20, 20}},
+    {"vibrato", false, Amdf, {29, 22, 22, 22}, {22, 22, 22, 22}},
+    {"vibrato", false, Cepstrum, {28, 24, 25, 25}, {15, 15, 15, 16}},
 };
 
 TEST(LiveAnalysisAccuracy, VoicesScoreWithinTheirLimitsAtEveryRateAndMethod)
@@ -159,8 +161,7 @@ TEST(LiveAnalysisAccuracy, AVoiceBelowTheFloorReadsNoHighPitch)
                 above += f.pitch > 100;
                 ++count;
             }
-            // TIGHTEN: today's searches take the edge of the range.
-            EXPECT_LE(above, count) << above << " of " << count << " frames above 100 Hz";
+            EXPECT_EQ(above, 0) << above << " of " << count << " frames above 100 Hz";
         }
 }
 
@@ -181,8 +182,7 @@ TEST(LiveAnalysisAccuracy, BrownNoiseGetsAlmostNoPitch)
                 pitched += f.pitch > 0;
                 ++count;
             }
-            // TIGHTEN: today's searches take the edge of the range.
-            EXPECT_LE(pitched, count) << pitched << " of " << count << " frames pitched";
+            EXPECT_LE(pitched, count * 3 / 100) << pitched << " of " << count << " frames pitched";
         }
 }
 
