@@ -1,6 +1,7 @@
 #include "audio/wavreader.h"
 
 #include "audio/wavfile.h"
+#include "audio/wavplaybackdevice.h"
 
 #include <QAudioOutput>
 #include <QCoreApplication>
@@ -8,13 +9,8 @@
 #include <QPointer>
 #include <QtEndian>
 
-#include <cstdint>
-#include <cstring>
 #include <limits>
 
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#endif
 
 namespace {
 
@@ -28,22 +24,6 @@ const int kMetaTypes = [] {
     qRegisterMetaType<QAudio::State>("QAudio::State");
     return 0;
 }();
-
-// A whole-file vector is a fresh mapping of hundreds of MiB; touching it in
-// 4 KiB pages costs more than the read itself, so ask for huge pages.
-void preferHugePages(void *data, qint64 bytes)
-{
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + std::uintptr_t(bytes)) & ~(kHuge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(bytes);
-#endif
-}
 
 bool playable(const QAudioFormat &format)
 {
@@ -65,138 +45,51 @@ bool isMonoPCMS16LE(const QAudioFormat &format)
         && format.byteOrder() == QAudioFormat::LittleEndian;
 }
 
+namespace {
+
+constexpr qint64 kMaxBytes = std::numeric_limits<qint64>::max();
+constexpr qint64 kMicro = 1000000;
+
+// a * b + c for values >= 0, or -1 once the result leaves 63 bits.
+qint64 mulAdd(qint64 a, qint64 b, qint64 c)
+{
+    qint64 product = 0;
+    qint64 sum = 0;
+    if (a < 0 || b < 0 || c < 0 || __builtin_mul_overflow(a, b, &product) || __builtin_add_overflow(product, c, &sum))
+        return -1;
+    return sum;
+}
+
+} // namespace
+
 qint64 audioLength(const QAudioFormat &format, qint64 microSeconds)
 {
-    // Header fields reach 2^31 Hz, 2^31 channels and 2^31 bits: every step
-    // is checked, and any overflow saturates.
-    using Wide = __int128;
-    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
-    const Wide frame = Wide(qMax(0, format.channelCount())) * (qMax(0, format.sampleSize()) / 8);
-    if (frame == 0 || format.sampleRate() <= 0)
+    // Header fields reach 2^31 Hz, 2^31 channels and 2^31 bits, and the
+    // bytes per second alone can pass 64 bits: the time is split at whole
+    // seconds so that every step fits in checked 64-bit integers, and any
+    // overflow saturates.
+    const qint64 frame = qint64(qMax(0, format.channelCount())) * (qMax(0, format.sampleSize()) / 8); // below 2^59
+    const qint64 rate = format.sampleRate();
+    if (frame == 0 || rate <= 0)
         return 0;
     const bool negative = microSeconds < 0;
     // |INT64_MIN| does not fit; it saturates like every other overflow.
     const qint64 us = !negative ? microSeconds
-        : microSeconds == std::numeric_limits<qint64>::min() ? kMax
+        : microSeconds == std::numeric_limits<qint64>::min() ? kMaxBytes
                                                              : -microSeconds;
-    const Wide bytesPerSecond = Wide(format.sampleRate()) * frame; // below 2^93
-    Wide product = 0;
-    qint64 bytes = kMax;
-    if (!__builtin_mul_overflow(bytesPerSecond, Wide(us), &product) && product / 1000000 <= kMax)
-        bytes = qint64(product / 1000000);
-    if (frame <= kMax)
-        bytes -= qint64(bytes % qint64(frame));
-    else
-        bytes = 0; // not even one frame fits in 63 bits
+    // frame * us = q1 * 10^6 + r1, with frame = fq * 10^6 + fr and
+    // us = uq * 10^6 + ur.
+    const qint64 uq = us / kMicro, ur = us % kMicro;
+    const qint64 fq = frame / kMicro, fr = frame % kMicro;
+    const qint64 inner = mulAdd(fq, ur, (fr * ur) / kMicro);
+    const qint64 q1 = inner < 0 ? -1 : mulAdd(frame, uq, inner);
+    const qint64 r1 = (fr * ur) % kMicro;
+    // rate * frame * us / 10^6 = rate * q1 + rate * r1 / 10^6; rate * r1 < 2^51.
+    qint64 bytes = q1 < 0 ? -1 : mulAdd(rate, q1, (rate * r1) / kMicro);
+    if (bytes < 0)
+        bytes = kMaxBytes;
+    bytes -= bytes % frame;
     return negative ? -bytes : bytes;
-}
-
-WavPlaybackDevice::WavPlaybackDevice(WavFile *file, int frameBytes, QObject *parent)
-    : QIODevice(parent), m_file(file), m_frame(qMax(1, frameBytes))
-{
-    m_file->setParent(this);
-    m_end = m_file->dataLength() - m_file->dataLength() % m_frame;
-    m_pos = qBound<qint64>(0, m_file->pos() - m_file->headerLength(), m_end);
-    m_pos -= m_pos % m_frame;
-    QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-}
-
-bool WavPlaybackDevice::isSequential() const
-{
-    return true;
-}
-
-qint64 WavPlaybackDevice::size() const
-{
-    return bytesAvailable();
-}
-
-qint64 WavPlaybackDevice::bytesAvailable() const
-{
-    return (m_end - m_pos) + m_silenceLeft;
-}
-
-qint64 WavPlaybackDevice::position() const
-{
-    return m_pos;
-}
-
-qint64 WavPlaybackDevice::dataEnd() const
-{
-    return m_end;
-}
-
-bool WavPlaybackDevice::setPosition(qint64 offset)
-{
-    offset = qBound<qint64>(0, offset, m_end);
-    offset -= offset % m_frame;
-    if (!m_file->seek(m_file->headerLength() + offset))
-        return false;
-    m_pos = offset;
-    return true;
-}
-
-void WavPlaybackDevice::setTrailingSilence(qint64 bytes)
-{
-    m_silenceLeft = qMax<qint64>(0, bytes - bytes % m_frame);
-}
-
-qint64 WavPlaybackDevice::silenceHandedOut() const
-{
-    return m_silenceOut;
-}
-
-void WavPlaybackDevice::resetSilence()
-{
-    m_silenceLeft = 0;
-    m_silenceOut = 0;
-}
-
-bool WavPlaybackDevice::exhausted() const
-{
-    return m_pos >= m_end && m_silenceLeft == 0;
-}
-
-qint64 WavPlaybackDevice::readData(char *data, qint64 maxSize)
-{
-    const qint64 room = qMax<qint64>(0, maxSize) - qMax<qint64>(0, maxSize) % m_frame;
-    if (room == 0)
-        return 0;
-    if (m_pos < m_end) {
-        // An output must never get part of a frame: its stream takes whole
-        // frames only, and a lone byte stalls it for good.
-        const qint64 want = qMin(room, m_end - m_pos);
-        qint64 got = m_file->read(data, want);
-        if (got < 0)
-            got = 0;
-        got -= got % m_frame;
-        if (got < want) {
-            // The file shrank under us: its samples end here.
-            m_end = m_pos + got;
-            m_file->seek(m_file->headerLength() + m_end);
-        }
-        m_pos += got;
-        if (got == room || m_pos < m_end)
-            return got;
-        data += got;
-        const qint64 silence = qMin(room - got, m_silenceLeft);
-        memset(data, 0, size_t(silence));
-        m_silenceLeft -= silence;
-        m_silenceOut += silence;
-        return got + silence;
-    }
-    // The silence follows the last sample in the same read, so a stream
-    // never holds a lone short tail that could run dry before it.
-    const qint64 silence = qMin(room, m_silenceLeft);
-    memset(data, 0, size_t(silence));
-    m_silenceLeft -= silence;
-    m_silenceOut += silence;
-    return silence;
-}
-
-qint64 WavPlaybackDevice::writeData(const char *, qint64)
-{
-    return -1;
 }
 
 namespace {
@@ -609,7 +502,6 @@ void WavReader::readAllSamples()
     const qint64 wanted = qMin(m_dataLength / 2, kMaxWholeFileSamples);
     QVector<double> samples;
     samples.reserve(static_cast<int>(wanted));
-    preferHugePages(samples.data(), wanted * qint64(sizeof(double)));
     samples.resize(static_cast<int>(wanted));
     double *out = samples.data();
     constexpr qint64 kChunkBytes = 1 << 20;
