@@ -4,6 +4,7 @@
 #include "app/folderwidget.h"
 #include "app/mainwindow.h"
 #include "audio/recorder.h"
+#include "audio/wavfile.h"
 #include "audio/wavreader.h"
 #include "settings/settingsmanager.h"
 #include "window_support.h"
@@ -50,24 +51,9 @@ public:
 // the recorder finalised it. `dataBytes` receives the sample bytes.
 bool wavHeaderComplete(const QString &path, qint64 *dataBytes)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray b = f.readAll();
-    if (b.size() < 44 || !b.startsWith("RIFF") || b.mid(8, 4) != "WAVE")
-        return false;
-    if (qFromLittleEndian<quint32>(b.constData() + 4) != quint32(b.size() - 8))
-        return false;
-    int pos = 12;
-    while (pos + 8 <= b.size()) {
-        const quint32 size = qFromLittleEndian<quint32>(b.constData() + pos + 4);
-        if (b.mid(pos, 4) == "data") {
-            *dataBytes = size;
-            return qint64(pos) + 8 + size == b.size();
-        }
-        pos += 8 + int(size) + int(size & 1);
-    }
-    return false;
+    const WavSizes w = readWavSizes(path);
+    *dataBytes = w.dataLength();
+    return w.complete();
 }
 
 bool haveServer()
