@@ -25,6 +25,11 @@ const int kMetaTypes = [] {
     return 0;
 }();
 
+// An output of this process lost its sound server. Qt's PulseAudio back end
+// reconnects only within a few seconds; after that no output of the process
+// ever plays again, so the user is told to restart.
+bool g_outputLost = false;
+
 bool playable(const QAudioFormat &format)
 {
     return isMonoPCMS16LE(format) && format.sampleRate() >= WavReader::kMinSampleRate
@@ -242,8 +247,12 @@ bool WavReader::play()
     m_playback->setTrailingSilence(qMax(m_audioOutput->bufferSize(), m_audioOutput->periodSize()));
     m_endWatch.start();
     if (m_audioOutput->error() != QAudio::NoError || m_audioOutput->state() == QAudio::StoppedState) {
-            const QString message =
-            tr("Playback of %1 could not start: the audio output is not available.").arg(m_fileName);
+        m_endWatch.stop();
+        const QString message = g_outputLost
+            ? tr("Playback of %1 could not start: the connection to the sound server was lost. Restart the "
+                 "studio to play again.")
+                  .arg(m_fileName)
+            : tr("Playback of %1 could not start: the audio output is not available.").arg(m_fileName);
         qDebug().noquote() << message;
         const QPointer<WavReader> self(this);
         forwardState(m_audioOutput->state());
@@ -445,6 +454,11 @@ void WavReader::outputStateChanged(quint64 generation, QAudio::State state)
     // The silence after the end may still stir the output: the end is told once.
     if (m_finished || m_endPending)
         return;
+    if (state == QAudio::StoppedState && m_audioOutput->error() != QAudio::NoError
+        && m_audioOutput->error() != QAudio::UnderrunError) {
+        outputFailed();
+        return;
+    }
     if (state != QAudio::IdleState) {
         forwardState(state);
         return;
@@ -456,6 +470,26 @@ void WavReader::outputStateChanged(quint64 generation, QAudio::State state)
         m_endPending = true;
         scheduleDelivery(0);
     }
+}
+
+void WavReader::outputFailed()
+{
+    // The stream broke off under the player (the sound server went away):
+    // what was heard stays delivered, and the next play() starts there.
+    g_outputLost = true;
+    m_deliveryTimer.stop();
+    m_endWatch.stop();
+    m_endPending = false;
+    const qint64 heard = m_delivered;
+    m_playback->resetSilence();
+    m_playback->setPosition(heard);
+    const QString message =
+        tr("Playback of %1 stopped: the connection to the sound server was lost.").arg(m_fileName);
+    qDebug().noquote() << message;
+    const QPointer<WavReader> self(this);
+    forwardState(QAudio::StoppedState);
+    if (self)
+        emit playbackError(message);
 }
 
 void WavReader::deliverUpTo(qint64 end)

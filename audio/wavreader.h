@@ -83,6 +83,8 @@ signals:
     void readAllData(QVector<double> data);
     // IdleState only when playback reached the end of the data.
     void stateChangeg(QAudio::State state);
+    // Playback could not start, or broke off because the output failed (the
+    // sound server went away); the state is then StoppedState.
     void playbackError(const QString &message);
 
 private slots:
@@ -101,6 +103,7 @@ private:
     qint64 heardDataBytes() const;
     bool outputStarved() const;
     void forwardState(QAudio::State state);
+    void outputFailed();
     void watchTheEnd();
 
     QAudioFormat m_format;
