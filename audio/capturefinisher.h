@@ -45,6 +45,8 @@ public:
     // The file is still in the hands of this capture.
     bool holds(const QString &file) const { return m_phase != Done && m_h.file.path() == file; }
     bool abandoned() const { return m_phase == Abandoned; }
+    // The file is finished and the capture released; only deletion is left.
+    bool done() const { return m_phase == Done; }
     void detach(const Recorder *owner);
 
 private:

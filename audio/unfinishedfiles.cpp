@@ -108,3 +108,11 @@ void UnfinishedFiles::stopAllRecordings()
         if (recorderList().contains(recorder) && recorder->recorderState() != RecorderState::Stopped)
             recorder->stop();
 }
+
+void UnfinishedFiles::releaseFinished()
+{
+    const QList<CaptureFinisher *> all = finisherList();
+    for (CaptureFinisher *f : all)
+        if (finisherList().contains(f) && f->done())
+            delete f;
+}

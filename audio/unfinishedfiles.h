@@ -33,4 +33,8 @@ public:
     static void fileReleased();
     // Stops every running recording (leaving the program).
     static void stopAllRecordings();
+    // Deletes, at once, every capture whose file is done: at the end of the
+    // program, so no capture outlives the application. Captures still
+    // finishing or abandoned are left (deleting them could block).
+    static void releaseFinished();
 };
