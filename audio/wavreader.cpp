@@ -25,10 +25,14 @@ const int kMetaTypes = [] {
     return 0;
 }();
 
-// An output of this process lost its sound server. Qt's PulseAudio back end
-// reconnects only within a few seconds; after that no output of the process
-// ever plays again, so the user is told to restart.
+// An output of this process lost its sound server, and none has played
+// since. Qt's PulseAudio back end gives up reconnecting once the server has
+// been gone about 6 s, and after that no output of the process ever plays
+// again; a server back within that time is reconnected about 2.5 s later.
+// So a failure this long after the loss means the studio must be restarted.
+constexpr qint64 kReconnectWindowMs = 9000;
 bool g_outputLost = false;
+QElapsedTimer g_sinceLoss;
 
 bool playable(const QAudioFormat &format)
 {
@@ -153,6 +157,7 @@ void WavReader::retireOutput()
 void WavReader::releaseAll()
 {
     ++m_generation;
+    m_outputRunning = false;
     m_deliveryTimer.stop();
     m_endWatch.stop();
     retireOutput();
@@ -246,13 +251,21 @@ bool WavReader::play()
     // without waiting whenever it can.
     m_playback->setTrailingSilence(qMax(m_audioOutput->bufferSize(), m_audioOutput->periodSize()));
     m_endWatch.start();
-    if (m_audioOutput->error() != QAudio::NoError || m_audioOutput->state() == QAudio::StoppedState) {
+    const bool started = m_audioOutput->error() == QAudio::NoError && m_audioOutput->state() != QAudio::StoppedState;
+    m_outputRunning = started;
+    if (started)
+        g_outputLost = false;
+    if (!started) {
         m_endWatch.stop();
-        const QString message = g_outputLost
-            ? tr("Playback of %1 could not start: the connection to the sound server was lost. Restart the "
-                 "studio to play again.")
-                  .arg(m_fileName)
-            : tr("Playback of %1 could not start: the audio output is not available.").arg(m_fileName);
+        QString message = tr("Playback of %1 could not start: the audio output is not available.").arg(m_fileName);
+        if (g_outputLost && g_sinceLoss.hasExpired(kReconnectWindowMs))
+            message = tr("Playback of %1 could not start: the connection to the sound server was lost. Restart "
+                         "the studio to play again.")
+                          .arg(m_fileName);
+        else if (g_outputLost)
+            message = tr("Playback of %1 could not start: the sound server cannot be reached yet. Try again in "
+                         "a few seconds.")
+                          .arg(m_fileName);
         qDebug().noquote() << message;
         const QPointer<WavReader> self(this);
         forwardState(m_audioOutput->state());
@@ -265,6 +278,7 @@ bool WavReader::play()
 
 void WavReader::stop()
 {
+    m_outputRunning = false;
     if (!m_audioOutput || !m_playback)
         return;
     m_deliveryTimer.stop();
@@ -454,7 +468,9 @@ void WavReader::outputStateChanged(quint64 generation, QAudio::State state)
     // The silence after the end may still stir the output: the end is told once.
     if (m_finished || m_endPending)
         return;
-    if (state == QAudio::StoppedState && m_audioOutput->error() != QAudio::NoError
+    // Only a stream that was running can break off; one that never started
+    // has been reported by play().
+    if (state == QAudio::StoppedState && m_outputRunning && m_audioOutput->error() != QAudio::NoError
         && m_audioOutput->error() != QAudio::UnderrunError) {
         outputFailed();
         return;
@@ -477,6 +493,8 @@ void WavReader::outputFailed()
     // The stream broke off under the player (the sound server went away):
     // what was heard stays delivered, and the next play() starts there.
     g_outputLost = true;
+    g_sinceLoss.start();
+    m_outputRunning = false;
     m_deliveryTimer.stop();
     m_endWatch.stop();
     m_endPending = false;

@@ -127,4 +127,5 @@ private:
     bool m_delivering = false;
     bool m_endPending = false;
     bool m_finished = false;
+    bool m_outputRunning = false; // play() started the current output
 };

@@ -608,5 +608,9 @@ PNG (*.png)</source>
         <source>Playback of %1 could not start: the connection to the sound server was lost. Restart the studio to play again.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Playback of %1 could not start: the sound server cannot be reached yet. Try again in a few seconds.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

@@ -619,5 +619,9 @@ PNG (*.png)</source>
         <source>Playback of %1 could not start: the connection to the sound server was lost. Restart the studio to play again.</source>
         <translation>La reproducción de %1 no pudo empezar: se perdió la conexión con el servidor de sonido. Reinicie el estudio para volver a reproducir.</translation>
     </message>
+    <message>
+        <source>Playback of %1 could not start: the sound server cannot be reached yet. Try again in a few seconds.</source>
+        <translation>La reproducción de %1 no pudo empezar: todavía no se puede acceder al servidor de sonido. Vuelva a intentarlo en unos segundos.</translation>
+    </message>
 </context>
 </TS>
