@@ -726,6 +726,20 @@ protected:
 
 TEST_F(RecorderChild, NoServer)
 {
+    // A file that was there before: a failed take never removes it, even
+    // though it holds no audio.
+    ASSERT_TRUE(writeFile(inCurrentDir("kept.wav"), QByteArray()));
+    storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, inCurrentDir("kept.wav"));
+    {
+        Recorder recorder;
+        recorder.initialize();
+        QSignalSpy errors(&recorder, &Recorder::errorOccurred);
+        recorder.record();
+        ASSERT_TRUE(waitFor([&] { return !errors.isEmpty() && recorder.state() == 0; }, kFirstUseTimeoutMs));
+        ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, 10000));
+        EXPECT_EQ(errors.size(), 1) << "one failure, one message";
+        EXPECT_TRUE(QFileInfo(inCurrentDir("kept.wav")).isFile()) << "a file the take did not make was removed";
+    }
     storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, inCurrentDir("none.wav"));
     Recorder recorder;
     recorder.initialize();
@@ -746,6 +760,9 @@ TEST_F(RecorderChild, StuckSource)
     const QString path = inCurrentDir("stuck.wav");
     storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, path);
     auto *recorder = new Recorder;
+    // The watchdog's time is the test's: "nothing for 6 s" without waiting 6 s.
+    qint64 nowMs = 1000000;
+    recorder->setClock([&nowMs] { return nowMs; });
     recorder->initialize();
     int buffers = 0;
     QObject::connect(recorder, &Recorder::bufferReady, [&] { ++buffers; });
@@ -753,8 +770,15 @@ TEST_F(RecorderChild, StuckSource)
     QSignalSpy states(recorder, &Recorder::stateChanged);
     recorder->record();
     EXPECT_EQ(recorder->state(), 1);
-    // The recorder notices on its own that nothing comes.
-    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }, Recorder::kStartTimeoutMs + 10000));
+    // However long the real wait, no verdict before the start time-out.
+    waitFor([] { return false; }, 1000);
+    EXPECT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
+    nowMs += Recorder::kStartTimeoutMs - 1;
+    waitFor([] { return false; }, 600);
+    EXPECT_TRUE(errors.isEmpty()) << "judged dead before its time";
+    // The recorder notices on its own that nothing came in time.
+    nowMs += 1;
+    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }, 5000));
     ASSERT_EQ(buffers, 0) << "the source delivered: the stuck path was not reached";
     EXPECT_TRUE(errors.at(0).at(0).toString().contains("delivers no sound")) << firstError(errors).toStdString();
     EXPECT_TRUE(errors.at(0).at(0).toString().contains(path));
@@ -774,8 +798,10 @@ TEST_F(RecorderChild, StuckSource)
     recorder->stop();
     EXPECT_LT(clock.elapsed(), kPromptMs);
     EXPECT_EQ(recorder->state(), 0);
-    // Its finisher gives up on it, bounded, and says so.
-    ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, Recorder::kStartTimeoutMs + 5000));
+    // Its finisher gives up on it once the start time-out has passed on the
+    // same clock, and says so.
+    nowMs += Recorder::kStartTimeoutMs;
+    ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, 5000));
     EXPECT_GE(errors.size(), 2);
     clock.restart();
     delete recorder;
