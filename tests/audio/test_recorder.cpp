@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
@@ -563,6 +564,63 @@ TEST(RecorderTest, LateBackEndErrorsReachTheCaller)
         EXPECT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, 10000));
         EXPECT_TRUE(finished.isEmpty()) << "a failed recording announced a file";
     }
+}
+
+// A file system of 64 KiB of its own while this lives (root only).
+class SmallDisk
+{
+public:
+    SmallDisk()
+    {
+        if (!m_dir.isValid())
+            return;
+        m_mounted = QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", m_dir.path()}) == 0;
+    }
+    ~SmallDisk()
+    {
+        // A capture still closing its file keeps the mount busy: then it
+        // goes once the last file is closed.
+        if (m_mounted && QProcess::execute("umount", {m_dir.path()}) != 0)
+            QProcess::execute("umount", {"-l", m_dir.path()});
+    }
+    bool mounted() const { return m_mounted; }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+// The disk fills up during a take: one message names the file, says the
+// disk is full and how much audio is kept; the file keeps it, readable.
+TEST(RecorderTest, AFullDiskIsToldOnceAndWhatFitIsKept)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    const QString path = disk.filePath("full.wav");
+    // 96000 bytes a second: the disk is full within a second.
+    storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 48000, path);
+    Recorder recorder;
+    recorder.initialize();
+    QStringList errors;
+    QObject::connect(&recorder, &Recorder::errorOccurred, [&](const QString &m) { errors << m; });
+    recorder.record();
+    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }, kFirstUseTimeoutMs)) << "the full disk went unnoticed";
+    ASSERT_TRUE(waitFor([&] { return recorder.state() == 0; }, 10000));
+    ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, Recorder::kFinishTimeoutMs + 10000));
+    // Anything else said about the same failure would have come by now.
+    waitFor([] { return false; }, 500);
+    ASSERT_EQ(errors.size(), 1) << errors.join("\n").toStdString();
+    EXPECT_TRUE(errors[0].contains(path)) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains("is full")) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains("s of audio were kept")) << errors[0].toStdString();
+    WavFile wav;
+    ASSERT_TRUE(wav.open(path)) << "what fit on the disk is not a readable WAV file";
+    EXPECT_GT(wav.dataLength(), 0);
+    EXPECT_FALSE(readWavSizes(path).placeholder());
 }
 
 // Runs one RecorderChild case in a child process with the given environment.
