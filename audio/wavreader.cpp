@@ -106,8 +106,10 @@ namespace {
 // consumer, and how often it looks again.
 constexpr int kMaxDeferMs = 60;
 constexpr int kRetryMs = 3;
-// How often a playback looks whether its last sample has been heard.
+// How often a playback looks whether its last sample has been heard, and
+// whether enough has been heard since the last block for the next one.
 constexpr int kEndWatchMs = 20;
+constexpr qint64 kPaceUs = 20000;
 // A long stretch without notifications (interval 0, a stalled loop) is
 // handed on in blocks a QByteArray can hold.
 constexpr qint64 kMaxBlockBytes = qint64(1) << 24;
@@ -237,6 +239,7 @@ bool WavReader::play()
     m_finished = false;
     m_playback->resetSilence();
     m_playBase = m_playback->position();
+    resetHeard();
     if (m_playback->exhausted()) {
         // Nothing left: the end is reached at once.
         m_endPending = true;
@@ -409,7 +412,34 @@ void WavReader::deliverPending()
         }
     }
     m_deferredSince.invalidate();
-    deliverUpTo(heardDataBytes());
+    deliverUpTo(smoothHeardBytes());
+}
+
+qint64 WavReader::smoothHeardBytes()
+{
+    // The server takes the stream in bursts as long as its buffer (a fifth
+    // of a second and more on an idle sink): what a burst took is heard over
+    // the time that follows, so the position moves at the sample rate from
+    // the burst on, and never past what the server has taken.
+    const qint64 taken = heardDataBytes();
+    const qint64 bytesPerSecond = m_format.bytesForDuration(1000000);
+    auto estimate = [&] {
+        const qint64 ran = m_heardClock.isValid() ? m_heardClock.elapsed() : 0;
+        return qMin(m_heardTaken, m_heardBase + ran * bytesPerSecond / 1000);
+    };
+    if (taken != m_heardTaken) {
+        m_heardBase = qMin(estimate(), taken);
+        m_heardTaken = taken;
+        m_heardClock.start();
+    }
+    const qint64 bytes = estimate();
+    return bytes - bytes % qMax(1, m_format.bytesPerFrame());
+}
+
+void WavReader::resetHeard()
+{
+    m_heardBase = m_heardTaken = m_playBase;
+    m_heardClock.invalidate();
 }
 
 void WavReader::watchTheEnd()
@@ -418,10 +448,14 @@ void WavReader::watchTheEnd()
         m_endWatch.stop();
         return;
     }
-    // Every sample handed out, and only silence still waiting: the sound has
-    // ended, whether or not the stream ever reports running dry.
+    // Between the server's bursts the position moves on: deliver what has
+    // been heard since, at this pace rather than the bursts'.
     const qint64 end = m_playback->dataEnd();
     const QAudio::State s = m_audioOutput->state();
+    if (s == QAudio::ActiveState && smoothHeardBytes() - m_delivered >= m_format.bytesForDuration(kPaceUs))
+        scheduleDelivery(0);
+    // Every sample handed out, and only silence still waiting: the sound has
+    // ended, whether or not the stream ever reports running dry.
     if ((s == QAudio::ActiveState || s == QAudio::IdleState) && m_playback->position() >= end
         && heardDataBytes() >= end) {
         m_endWatch.stop();

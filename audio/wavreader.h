@@ -101,6 +101,9 @@ private:
     // offset `end` of the sample data.
     void deliverUpTo(qint64 end);
     qint64 heardDataBytes() const;
+    // heardDataBytes() spread over the time between the server's bursts.
+    qint64 smoothHeardBytes();
+    void resetHeard();
     bool outputStarved() const;
     void forwardState(QAudio::State state);
     void outputFailed();
@@ -128,4 +131,7 @@ private:
     bool m_endPending = false;
     bool m_finished = false;
     bool m_outputRunning = false; // play() started the current output
+    qint64 m_heardTaken = 0;      // heardDataBytes() when it last changed
+    qint64 m_heardBase = 0;       // the smoothed position then
+    QElapsedTimer m_heardClock;   // since then
 };
