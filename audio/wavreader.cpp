@@ -213,6 +213,12 @@ int WavReader::load(const QString &fileName)
     m_headerLength = file->headerLength();
     m_dataLength = file->dataLength();
 
+    makeOutput(file);
+    return Loaded;
+}
+
+void WavReader::makeOutput(WavFile *file)
+{
     m_audioOutput = new QAudioOutput(m_device, m_format, this);
     m_playback = new WavPlaybackDevice(file, m_format.bytesPerFrame(), m_audioOutput);
     m_file = file;
@@ -224,12 +230,32 @@ int WavReader::load(const QString &fileName)
         m_audioOutput, &QAudioOutput::stateChanged, this,
         [this, generation](QAudio::State s) { outputStateChanged(generation, s); },
         Qt::QueuedConnection);
-    return Loaded;
+}
+
+bool WavReader::replaceFailedOutput()
+{
+    // An output whose stream broke off stays broken: a fresh one goes on
+    // from the same sample, with the same notify interval.
+    const qint64 position = m_playback->position();
+    const int interval = m_audioOutput->notifyInterval();
+    auto *file = new WavFile(this);
+    if (!file->open(m_fileName) || file->headerLength() != m_headerLength) {
+        delete file;
+        return false;
+    }
+    ++m_generation;
+    retireOutput();
+    makeOutput(file);
+    m_audioOutput->setNotifyInterval(interval);
+    return m_playback->setPosition(position);
 }
 
 bool WavReader::play()
 {
     if (!m_file || !m_audioOutput || !m_playback || !playable(m_file->fileFormat()))
+        return false;
+    if (m_audioOutput->state() == QAudio::StoppedState && m_audioOutput->error() != QAudio::NoError
+        && !replaceFailedOutput())
         return false;
     const QAudio::State now = m_audioOutput->state();
     if (now == QAudio::ActiveState || now == QAudio::IdleState)

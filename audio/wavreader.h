@@ -92,6 +92,9 @@ private slots:
 
 private:
     void releaseAll();
+    // Makes the output, pulling from `file` (opened, at its first sample).
+    void makeOutput(WavFile *file);
+    bool replaceFailedOutput();
     void retireOutput();
     void outputStateChanged(quint64 generation, QAudio::State state);
     void deliverPending();

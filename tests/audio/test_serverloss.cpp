@@ -202,16 +202,22 @@ TEST_F(ServerLossChild, Playback)
     for (int i = 1; i < errors.size(); ++i)
         say("error " + errors[i]);
     errors.clear();
-    // What the browser does for each Play: a fresh output on the file. The
-    // user presses Play once a second until it plays or says to restart.
+    // The user presses Play once a second until it plays or says to
+    // restart: the window plays on from the same player, the browser reloads
+    // the file first; both are tried in turn.
     for (int press = 0; press < 15; ++press) {
         errors.clear();
-        reader.resetOutput();
-        ASSERT_EQ(reader.load(path), WavReader::Loaded);
-        reader.setNotifyInterval(40);
-        position = 0;
+        if (press % 2 == 1) {
+            reader.resetOutput();
+            ASSERT_EQ(reader.load(path), WavReader::Loaded);
+            reader.setNotifyInterval(40);
+        }
+        // A reload starts at the beginning; playing on starts where the
+        // sound broke off.
+        const qint64 from = press % 2 == 1 ? 0 : position;
+        position = from;
         reader.play();
-        if (waitFor([&] { return position >= 500000 || !errors.isEmpty(); }, kAnswerMs) && errors.isEmpty()) {
+        if (waitFor([&] { return position >= from + 300000 || !errors.isEmpty(); }, kAnswerMs) && errors.isEmpty()) {
             say("replayed");
             break;
         }
