@@ -478,6 +478,17 @@ TEST_F(FolderWidgetTest, ErrorBoxForEachFileThePlayerCannotTake)
         {"truncated", WavBuilder().riff().id("fmt ").u32(16).u16(1).u16(1).bytes(), 0, unreadable},
         {"text", "plain words, no RIFF header anywhere in this file", 0, unreadable},
         {"missing", QByteArray(), 0, unreadable},
+        // WAVE variants the player does not take are not unreadable files.
+        {"rf64", WavBuilder().id("RF64").u32(0xffffffff).id("WAVE").id("ds64").u32(28).zeros(28).fmt()
+                     .id("data").u32(0xffffffff).raw(data).bytes(), 3, unsupported},
+        {"rifxmagic", QByteArray("RIFX"), 3, unsupported},
+        // Rates the output cannot play (it divides by zero below about 50 Hz).
+        {"rate1", WavBuilder().riff().fmt(1, 1, 1, 16).chunk("data", data).bytes(), 3,
+         "The sample rate of 1 Hz cannot be played: the audio output plays 1000 Hz to 384000 Hz."},
+        {"rate49", WavBuilder().riff().fmt(1, 1, 49, 16).chunk("data", data).bytes(), 3,
+         "The sample rate of 49 Hz cannot be played: the audio output plays 1000 Hz to 384000 Hz."},
+        {"rate999", WavBuilder().riff().fmt(1, 1, 999, 16).chunk("data", data).bytes(), 3,
+         "The sample rate of 999 Hz cannot be played: the audio output plays 1000 Hz to 384000 Hz."},
     };
     make();
     for (const Case &c : cases) {
@@ -495,7 +506,7 @@ TEST_F(FolderWidgetTest, ErrorBoxForEachFileThePlayerCannotTake)
         ASSERT_EQ(boxes.size(), 1);
         const QString title = QString("Error while loading file %1").arg(c.name);
         EXPECT_EQ(boxes[0].first, title);
-        EXPECT_EQ(boxes[0].second, c.result == 3 ? unsupported : unreadable);
+        EXPECT_EQ(boxes[0].second, c.text);
         ASSERT_EQ(status.count(), 1);
         EXPECT_EQ(status.last().at(0).toString(), title);
         // Nothing was loaded before: Play stays off.
