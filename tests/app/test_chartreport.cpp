@@ -32,7 +32,7 @@
 
 #include "app/chartreport.h"
 
-#include <tests/settings/dialog_driver.h>
+#include "tests/support/dialog_driver.h"
 
 // Readable failure output for Qt strings.
 QT_BEGIN_NAMESPACE

@@ -4,7 +4,7 @@
 #include "audio/wavreader.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsmanager.h"
-#include "tests/audio/wavbuilder.h"
+#include "tests/support/wavbuilder.h"
 
 #include <QAction>
 #include <QApplication>

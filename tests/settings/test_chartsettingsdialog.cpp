@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog_driver.h"
+#include "tests/support/dialog_driver.h"
 #include "settings/chartsettingsdialog.h"
 #include "settings/settingskeys.h"
 #include "store_support.h"

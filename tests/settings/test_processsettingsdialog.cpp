@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dialog_driver.h"
+#include "tests/support/dialog_driver.h"
 #include "settings/processsettingsdialog.h"
 #include "settings/settingskeys.h"
 #include "store_support.h"

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog_driver.h"
+#include "tests/support/dialog_driver.h"
 #include "settings/recorderdefaults.h"
 #include "settings/recordersettingsdialog.h"
 #include "settings/settingskeys.h"

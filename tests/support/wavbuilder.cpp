@@ -1,4 +1,4 @@
-#include "wavbuilder.h"
+#include "tests/support/wavbuilder.h"
 
 #include <QFile>
 
