@@ -8,6 +8,7 @@
 #include "audio/recorder.h"
 #include "settings/chartsettingsdialog.h"
 #include "settings/processsettingsdialog.h"
+#include "tests/support/window_fixture.h"
 #include "window_support.h"
 
 #include <QAction>
@@ -39,21 +40,12 @@ namespace {
 
 const QString kIcons = QStringLiteral(":/resources/icons/");
 
-class WindowTest : public ::testing::Test
+class WindowTest : public WindowFixture
 {
 protected:
     void SetUp() override { clearStore(); }
 
-    template <typename T>
-    T *part(const char *name)
-    {
-        T *t = window->findChild<T *>(QLatin1String(name));
-        EXPECT_NE(t, nullptr) << name;
-        return t;
-    }
     void build() { window = std::make_unique<MainWindow>(); }
-
-    std::unique_ptr<MainWindow> window;
 };
 
 // Object names of a menu's or toolbar's entries, "|" for a separator.
@@ -219,8 +211,9 @@ TEST_F(WindowTest, WaveformStripAndPanelKeepTheirSizeWhenTheWindowGrows)
     build();
     window->show();
     window->resize(1200, 900);
-    ASSERT_TRUE(waitFor([&] { return window->height() == 900; }, 5000));
-    waitFor([] { return false; }, 50);
+    // The layout follows the new size through posted events.
+    ASSERT_TRUE(waitFor([&] { return window->height() == 900; }, 30000));
+    testsupport::deliverPostedEvents();
     EXPECT_EQ(part<QWidget>("chartWAVFile")->height(), 40);
     EXPECT_LE(part<QWidget>("infoPanel")->width(), 200);
     EXPECT_GT(part<QWidget>("chartSpectrogram")->height(), 50);
@@ -402,9 +395,9 @@ TEST_F(WindowTest, TheProcessingDialogIsToldTheAnalysisRate)
 
     // Processing Settings, driven for real: Save rebuilds at the file's rate.
     bool shown = false;
-    WhenModal answer([&](QWidget *w) {
-        shown = w == dialog;
-        dialog->findChild<QPushButton *>("saveButton")->click();
+    WhenActive<ProcessSettingsDialog> answer([&](ProcessSettingsDialog *d) {
+        shown = d == dialog;
+        d->findChild<QPushButton *>("saveButton")->click();
     });
     part<QAction>("actionProcessSettings")->trigger();
     EXPECT_TRUE(shown);
@@ -446,7 +439,8 @@ QString runHelper(const QString &mode, const QProcessEnvironment &env = QProcess
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(QUELVO_WINDOW_HELPER), {mode});
-    if (!p.waitForFinished(60000)) {
+    // A bound only: a window built and closed under the sanitizers.
+    if (!p.waitForFinished(120000)) {
         p.kill();
         p.waitForFinished();
         ADD_FAILURE() << "the helper did not finish: " << mode.toStdString();
@@ -499,9 +493,7 @@ TEST_F(WindowTest, LanguageEntriesSaySorryAndChangeNothing)
         SCOPED_TRACE(name);
         QString title, text;
         QStringList buttons;
-        WhenModal answer([&](QWidget *w) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            ASSERT_NE(box, nullptr);
+        WhenActive<QMessageBox> answer([&](QMessageBox *box) {
             title = box->windowTitle();
             text = box->text();
             for (QAbstractButton *b : box->buttons())
@@ -523,10 +515,9 @@ TEST_F(WindowTest, TheAboutDialogShowsItsTextsAndIsTheSameEachTime)
     window->show();
     QDialog *seen[2] = {nullptr, nullptr};
     for (QDialog *&slot : seen) {
-        WhenModal answer([&slot](QWidget *w) {
-            slot = qobject_cast<AboutApp *>(w);
-            ASSERT_NE(slot, nullptr);
-            slot->reject();
+        WhenActive<AboutApp> answer([&slot](AboutApp *about) {
+            slot = about;
+            about->reject();
         });
         part<QAction>("actionAbout_QLV")->trigger();
         ASSERT_NE(slot, nullptr);

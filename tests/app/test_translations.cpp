@@ -267,7 +267,9 @@ TEST(TranslationsTest, EveryFailureMessageOfTheReportAndTheLevelDetectorIsInTheS
             LevelThreSholdDetector detector(source);
             detector.setFirstBufferTimeout(10);
             detector.findChild<QToolButton *>("toolButton")->click();
-            waitFor([&detector] { return !detector.message().isEmpty(); }, 5000);
+            // A bound only: each case ends on a message, a measurement of
+            // four seconds' audio at the latest.
+            waitFor([&detector] { return !detector.message().isEmpty(); }, 30000);
             said << detector.message();
         }
     }
@@ -319,7 +321,7 @@ TEST(TranslationsTest, TheStoredLanguageNamesTheMenusLanguage)
             rawStore().sync();
         }
         MainWindow window;
-        waitFor([] { return false; }, 20); // the posted language change
+        testsupport::deliverPostedEvents(); // the posted language change
         EXPECT_EQ(titles(window.menuBar()), c.menus);
         EXPECT_EQ(window.windowTitle(), "Quelvo Studio");
         auto *language = window.findChild<QMenu *>("menuLanguage");

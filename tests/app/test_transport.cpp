@@ -6,6 +6,7 @@
 #include "audio/recorder.h"
 #include "audio/wavreader.h"
 #include "settings/settingsmanager.h"
+#include "tests/support/window_fixture.h"
 #include "window_support.h"
 
 #include <QAction>
@@ -75,7 +76,7 @@ bool haveServer()
     return !QAudioDeviceInfo::defaultOutputDevice().isNull();
 }
 
-class TransportTest : public ::testing::Test
+class TransportTest : public WindowFixture
 {
 public:
     void SetUp() override
@@ -84,14 +85,6 @@ public:
         file = QDir::current().filePath("window_recording.wav");
         QFile::remove(file);
         audiotest::storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, file);
-    }
-
-    template <typename T>
-    T *part(const char *name)
-    {
-        T *t = window->findChild<T *>(QLatin1String(name));
-        EXPECT_NE(t, nullptr) << name;
-        return t;
     }
 
     void build()
@@ -123,7 +116,6 @@ public:
     }
 
     QString file;
-    std::unique_ptr<MainWindow> window;
     std::unique_ptr<QSignalSpy> buffers;
     int starts = 0;
 };

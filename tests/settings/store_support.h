@@ -1,44 +1,14 @@
 #pragma once
 
-#include <QSettings>
 #include <QString>
-#include <QVariant>
-
-#include <ostream>
 
 #include "settings/settingskeys.h"
+#include "tests/support/printers.h"
+#include "tests/support/store.h"
 
-// A handle on the same store SettingsManager opens, for setting up and
-// checking the store behind the code under test.
-inline QSettings &rawStore()
-{
-    static QSettings store(QString::fromLatin1(SettingsKeys::Organization),
-                           QString::fromLatin1(SettingsKeys::Application));
-    return store;
-}
-
-// Empties the store, first-run marker included, and writes that to disk.
-// The first sync takes in keys that other processes wrote, so they go too.
-inline void clearStore()
-{
-    rawStore().sync();
-    rawStore().clear();
-    rawStore().sync();
-}
-
-// Marks the store as initialised so that no first-run values appear.
-inline void clearInitialisedStore()
-{
-    clearStore();
-    rawStore().setValue(SettingsKeys::AppFirstRun, true);
-    rawStore().sync();
-}
+using testsupport::clearInitialisedStore;
+using testsupport::clearStore;
+using testsupport::rawStore;
 
 // The helper program's path and the environment it runs in.
 QString storeHelperPath();
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
