@@ -135,7 +135,7 @@ void expectStored(const Key &k, const QVariant &expected)
 {
     SCOPED_TRACE(k.stored);
     QVariant want = expected;
-    if (want == kCurrentPath)
+    if (want.userType() == QMetaType::QString && want.toString() == kCurrentPath.toString())
         want = QDir::currentPath();
     const QVariant got = rawStore().value(QLatin1String(k.stored));
     EXPECT_EQ(QString::fromLatin1(got.typeName()), QString::fromLatin1(want.typeName()));
