@@ -31,17 +31,12 @@
 #include "tests/support/dialog_driver.h"
 #include "tests/support/pdf.h"
 #include "tests/support/printers.h"
+#include "tests/support/wavbuilder.h"
 
 namespace {
 
 using testsupport::pdfImageSizes;
 using testsupport::pdfLines;
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // ---- the fixture -----------------------------------------------------------
 
@@ -289,7 +284,7 @@ TEST_F(ChartReportTest, WorkingFolderIsNeitherReadNorWritten)
     stale.fill(Qt::red);
     for (const char *name : {"energy.png", "pitch.png", "spectrum.png", "temp.png"})
         ASSERT_TRUE(stale.save(QString::fromLatin1(name)));
-    const QByteArray before = readAll(QStringLiteral("energy.png"));
+    const QByteArray before = readFile(QStringLiteral("energy.png"));
     const QStringList listing = here.entryList(QDir::Files);
 
     QPrinter printer(QPrinter::ScreenResolution);
@@ -299,7 +294,7 @@ TEST_F(ChartReportTest, WorkingFolderIsNeitherReadNorWritten)
     ASSERT_TRUE(report.copy(pitch));
 
     for (const char *name : {"energy.png", "pitch.png", "spectrum.png", "temp.png"})
-        EXPECT_EQ(readAll(QString::fromLatin1(name)), before) << name;
+        EXPECT_EQ(readFile(QString::fromLatin1(name)), before) << name;
     EXPECT_EQ(here.entryList(QDir::Files), listing);
     EXPECT_EQ(pdfImageSizes(outPath("report.pdf")), kChartSizes);
     EXPECT_EQ(pdfImageSizes(outPath("preview.pdf")), kChartSizes);
@@ -509,7 +504,7 @@ TEST_F(ChartReportTest, ExportWritesTheTypeTheNameOrFilterAsksFor)
         }
         EXPECT_TRUE(ok);
         EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
-        EXPECT_EQ(kindOf(readAll(outPath(c.written))), c.kind);
+        EXPECT_EQ(kindOf(readFile(outPath(c.written))), c.kind);
         EXPECT_EQ(QImage(outPath(c.written)).size(), kSpectrumSize);
     }
     // Only the listed files, nothing beside them.
@@ -563,7 +558,7 @@ TEST_F(ChartReportTest, ExportDialogAsksAndWritesTheChosenFilter)
     });
     EXPECT_TRUE(report.exportWithDialog(pitch));
     EXPECT_TRUE(answer.seen());
-    EXPECT_EQ(kindOf(readAll(outPath("picked.bmp"))), Kind::Bmp);
+    EXPECT_EQ(kindOf(readFile(outPath("picked.bmp"))), Kind::Bmp);
     EXPECT_EQ(QImage(outPath("picked.bmp")).size(), kPitchSize);
 
     WhenActive<QFileDialog> cancel([](QFileDialog *d) { d->reject(); });
@@ -607,7 +602,7 @@ TEST_F(ChartReportTest, ChartMenuCopyAndExportActOnThatChart)
     report.showChartMenu(pitch, QPoint(5, 5));
     EXPECT_TRUE(exportEntry.seen());
     EXPECT_TRUE(name.seen());
-    EXPECT_EQ(kindOf(readAll(outPath("menu.jpg"))), Kind::Jpeg);
+    EXPECT_EQ(kindOf(readFile(outPath("menu.jpg"))), Kind::Jpeg);
     EXPECT_EQ(QImage(outPath("menu.jpg")).size(), kPitchSize);
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_TRUE(window.findChildren<QMenu *>().isEmpty());

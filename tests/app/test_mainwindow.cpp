@@ -58,14 +58,6 @@ QStringList entries(const QList<QAction *> &actions)
     return names;
 }
 
-QStringList menuTitles(const QMenuBar *bar)
-{
-    QStringList titles;
-    for (QAction *a : bar->actions())
-        titles << a->text();
-    return titles;
-}
-
 TEST_F(WindowTest, ActionsHaveTheirTextsTipsShortcutsIconsAndStates)
 {
     build();
@@ -434,27 +426,12 @@ TEST_F(WindowTest, ExitClosesTheWindowAndStoresItsSettings)
               part<FolderWidget>("folderWidget")->currentPath());
 }
 
-QString runHelper(const QString &mode, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QUELVO_WINDOW_HELPER), {mode});
-    // A bound only: a window built and closed under the sanitizers.
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "the helper did not finish: " << mode.toStdString();
-    }
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 TEST_F(WindowTest, GeometryViewFlagsAndDialsSurviveTheProcess)
 {
     rawStore().sync();
-    const QString changed = runHelper("change");
+    const QString changed = runWindowHelper("change");
     EXPECT_TRUE(changed.contains("closed=true")) << changed.toStdString();
-    const QString restored = runHelper("report");
+    const QString restored = runWindowHelper("report");
     for (const char *line : {"size=900x600", "pos=100,80", "energyChecked=false", "energyShown=false",
                              "pitchChecked=true", "tolerance=45", "level=-60"})
         EXPECT_TRUE(restored.contains(QLatin1String(line))) << line << "\n" << restored.toStdString();

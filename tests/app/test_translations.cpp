@@ -293,14 +293,6 @@ TEST(TranslationsTest, EveryFailureMessageOfTheReportAndTheLevelDetectorIsInTheS
     }
 }
 
-QStringList titles(const QMenuBar *bar)
-{
-    QStringList t;
-    for (QAction *a : bar->actions())
-        t << a->text();
-    return t;
-}
-
 TEST(TranslationsTest, TheStoredLanguageNamesTheMenusLanguage)
 {
     struct Case { const char *stored; QStringList menus; } cases[] = {
@@ -322,7 +314,7 @@ TEST(TranslationsTest, TheStoredLanguageNamesTheMenusLanguage)
         }
         MainWindow window;
         testsupport::deliverPostedEvents(); // the posted language change
-        EXPECT_EQ(titles(window.menuBar()), c.menus);
+        EXPECT_EQ(menuTitles(window.menuBar()), c.menus);
         EXPECT_EQ(window.windowTitle(), "Quelvo Studio");
         auto *language = window.findChild<QMenu *>("menuLanguage");
         ASSERT_NE(language, nullptr);

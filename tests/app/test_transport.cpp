@@ -291,27 +291,13 @@ TEST_F(TransportTest, PlayMovesTheCursorAndEndsInTheRefreshState)
     EXPECT_TRUE(showsIcon(play->icon(), kIcons + "play.png"));
 }
 
-QString runHelper(const QString &mode, const QProcessEnvironment &env)
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QUELVO_WINDOW_HELPER), {mode});
-    if (!p.waitForFinished(90000)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "the helper did not finish";
-    }
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // The back end reports Recording at once and fails afterwards: the failure
 // still reaches the user, and the Record icon goes back to idle.
 TEST(FailureTest, ARecordingThatFailsLaterShowsTheErrorBox)
 {
     if (!haveServer())
         QUELVO_AUDIO_UNAVAILABLE("no audio server");
-    const QString out = runHelper("record-fails", QProcessEnvironment::systemEnvironment());
+    const QString out = runWindowHelper("record-fails", QProcessEnvironment::systemEnvironment());
     SCOPED_TRACE(out.toStdString());
     EXPECT_TRUE(out.contains("record.title=Error\n"));
     EXPECT_TRUE(out.contains("record.text=Recording into /nonexistent-folder/rec.wav failed"));
@@ -324,7 +310,7 @@ TEST(FailureTest, APlaybackThatCannotStartSaysWhy)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PULSE_SERVER", "unix:/nonexistent/quelvo-no-server");
-    const QString out = runHelper("play-fails", env);
+    const QString out = runWindowHelper("play-fails", env);
     SCOPED_TRACE(out.toStdString());
     EXPECT_TRUE(out.contains("load=1\n"));
     EXPECT_TRUE(out.contains("play.iconReady=true\n"));

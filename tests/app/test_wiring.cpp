@@ -57,12 +57,6 @@ constexpr int kMeasuredWithinMs = kAudioFlowsWithinMs + 4000 + 30000;
 const char *const kCharts[] = {"chartEnergy", "chartPitch", "chartSpectrogram"};
 const QByteArray kUserRecording = QByteArrayLiteral("RIFF the user's own recording, not to be touched");
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 using testsupport::pdfImageSizes;
 using testsupport::pdfLines;
 
@@ -79,12 +73,9 @@ protected:
         QImage stale(30, 20, QImage::Format_RGB32);
         stale.fill(Qt::red);
         ASSERT_TRUE(stale.save(QStringLiteral("energy.png")));
-        staleEnergy = readAll(QStringLiteral("energy.png"));
+        staleEnergy = readFile(QStringLiteral("energy.png"));
         userFile = here.filePath(QStringLiteral("user.wav"));
-        QFile f(userFile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(kUserRecording);
-        f.close();
+        ASSERT_TRUE(writeFile(userFile, kUserRecording));
 
         audiotest::storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", kRate, userFile);
         SettingsManager store;
@@ -130,8 +121,8 @@ protected:
     void expectWorkingFolderUntouched()
     {
         EXPECT_EQ(QDir::current().entryList(QDir::Files), QStringList({"energy.png", "user.wav"}));
-        EXPECT_EQ(readAll(QStringLiteral("energy.png")), staleEnergy);
-        EXPECT_EQ(readAll(userFile), kUserRecording) << "the user's recording was touched";
+        EXPECT_EQ(readFile(QStringLiteral("energy.png")), staleEnergy);
+        EXPECT_EQ(readFile(userFile), kUserRecording) << "the user's recording was touched";
     }
 
     template <typename T>
@@ -367,7 +358,7 @@ TEST_F(WiringTest, EstimateLevelsDuringARecordingStopsItFirst)
     EXPECT_EQ(controls()->pitchTolerance()->value(), 40) << "a closed detector changes nothing";
     EXPECT_EQ(controls()->pitchLevel()->value(), -50);
     // The recording that was stopped is a finished file.
-    EXPECT_TRUE(waitFor([&] { return readAll(userFile).startsWith("RIFF") && readAll(userFile).size() > 44; }, kAudioFlowsWithinMs));
+    EXPECT_TRUE(waitFor([&] { return readFile(userFile).startsWith("RIFF") && readFile(userFile).size() > 44; }, kAudioFlowsWithinMs));
 }
 
 } // namespace

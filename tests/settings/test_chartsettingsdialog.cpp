@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -127,14 +126,7 @@ TEST_F(ChartSettingsDialogTest, RestoreWritesTheDefaultsAndStaysOpenUntilClose)
     ASSERT_EQ(dialog.muLaw(), 55);
     ASSERT_EQ(dialog.spectrogramColorMap(), 1);
 
-    bool stayedOpen = false;
-    const int result = execDriven(dialog, [&] {
-        part<QPushButton>(dialog, "restoreButton")->click();
-        stayedOpen = dialog.isVisible();
-        part<QPushButton>(dialog, "closeButton")->click();
-    });
-    EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(result, QDialog::Rejected);
+    restoreThenClose(dialog);
 
     QSettings &s = rawStore();
     EXPECT_EQ(s.value(SettingsKeys::ChartCurrentTab).toInt(), 2) << "Restore leaves the tab";
@@ -407,10 +399,7 @@ TEST_F(ChartSettingsDialogTest, SavedValuesReachAnotherProcess)
         part<QSlider>(dialog, "muLaw")->setValue(17);
         part<QPushButton>(dialog, "saveButton")->click();
     });
-    QProcess reader;
-    reader.start(storeHelperPath(), {QStringLiteral("read"), QString::fromLatin1(SettingsKeys::ChartMuLaw)});
-    ASSERT_TRUE(reader.waitForFinished(60000));
-    EXPECT_EQ(QString::fromLocal8Bit(reader.readAllStandardOutput()).trimmed(), QStringLiteral("17"));
+    EXPECT_EQ(storedOnDisk(SettingsKeys::ChartMuLaw), QStringLiteral("17"));
 }
 
 } // namespace

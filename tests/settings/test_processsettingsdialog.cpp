@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -270,10 +269,7 @@ TEST_F(ProcessSettingsDialogTest, SaveStoresEveryWidgetAndAccepts)
     EXPECT_EQ(dialog.orderFilterBanks(), 12);
 
     // Synced at once: another process reads the values from disk.
-    QProcess reader;
-    reader.start(storeHelperPath(), {QStringLiteral("read"), QStringLiteral("processingsettings/orderfilterbanks")});
-    ASSERT_TRUE(reader.waitForFinished(60000));
-    EXPECT_EQ(QString::fromLocal8Bit(reader.readAllStandardOutput()).trimmed(), QStringLiteral("12"));
+    EXPECT_EQ(storedOnDisk("processingsettings/orderfilterbanks"), QStringLiteral("12"));
 }
 
 TEST_F(ProcessSettingsDialogTest, RestoreWritesTheDefaultsAndCloseKeepsThem)
@@ -287,15 +283,7 @@ TEST_F(ProcessSettingsDialogTest, RestoreWritesTheDefaultsAndCloseKeepsThem)
     ProcessSettingsDialog dialog(8000);
     ASSERT_EQ(dialog.orderCepstrum(), 18);
 
-    bool stayedOpen = false;
-    const int result = execDriven(dialog, [&] {
-        part<QSpinBox>(dialog, "maxPitch")->setValue(1000);
-        part<QPushButton>(dialog, "restoreButton")->click();
-        stayedOpen = dialog.isVisible();
-        part<QPushButton>(dialog, "closeButton")->click();
-    });
-    EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(result, QDialog::Rejected);
+    restoreThenClose(dialog, [&] { part<QSpinBox>(dialog, "maxPitch")->setValue(1000); });
 
     QSettings &s = rawStore();
     EXPECT_EQ(s.value(SettingsKeys::ProcessingCurrentTab).toInt(), 1) << "Restore leaves the tab";

@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -214,70 +215,63 @@ private:
     bool m_reported = false;
 };
 
-// Answers the first visible top-level widget of type T.
+namespace testsupport {
+
+// The first visible top-level widget of type T.
 template <typename T>
-class WhenShown : public WhenFound<T>
+T *shownTopLevel()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
+            return t;
+    }
+    return nullptr;
+}
+
+// The active modal dialog or pop-up, when it is of type T.
+template <typename T>
+T *activeModalOrPopup()
+{
+    if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget()); w && w->isVisible())
+        return w;
+    if (auto *w = qobject_cast<T *>(QApplication::activePopupWidget()); w && w->isVisible())
+        return w;
+    return nullptr;
+}
+
+// The active modal widget, of whatever kind.
+inline QWidget *activeModal()
+{
+    QWidget *w = QApplication::activeModalWidget();
+    return w && w->isVisible() ? w : nullptr;
+}
+
+// A WhenFound that looks with `find`.
+template <typename T, T *(*find)()>
+class DialogDriver : public WhenFound<T>
 {
 public:
-    explicit WhenShown(std::function<void(T *)> answer, int showsWithinMs = testsupport::kDialogShowsWithinMs,
-                       int goesWithinMs = testsupport::kDialogGoesWithinMs)
-        : WhenFound<T>(&WhenShown::shown, std::move(answer), T::staticMetaObject.className(), showsWithinMs,
-                       goesWithinMs)
+    explicit DialogDriver(std::function<void(T *)> answer, int showsWithinMs = kDialogShowsWithinMs,
+                          int goesWithinMs = kDialogGoesWithinMs)
+        : WhenFound<T>(find, std::move(answer),
+                       std::is_same<T, QWidget>::value ? "modal widget" : T::staticMetaObject.className(),
+                       showsWithinMs, goesWithinMs)
     {
-    }
-
-private:
-    static T *shown()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
-                return t;
-        }
-        return nullptr;
     }
 };
+
+} // namespace testsupport
+
+// Answers the first visible top-level widget of type T.
+template <typename T>
+using WhenShown = testsupport::DialogDriver<T, &testsupport::shownTopLevel<T>>;
 
 // Answers the active modal dialog or pop-up of type T.
 template <typename T>
-class WhenActive : public WhenFound<T>
-{
-public:
-    explicit WhenActive(std::function<void(T *)> answer, int showsWithinMs = testsupport::kDialogShowsWithinMs,
-                        int goesWithinMs = testsupport::kDialogGoesWithinMs)
-        : WhenFound<T>(&WhenActive::active, std::move(answer), T::staticMetaObject.className(), showsWithinMs,
-                       goesWithinMs)
-    {
-    }
-
-private:
-    static T *active()
-    {
-        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget()); w && w->isVisible())
-            return w;
-        if (auto *w = qobject_cast<T *>(QApplication::activePopupWidget()); w && w->isVisible())
-            return w;
-        return nullptr;
-    }
-};
+using WhenActive = testsupport::DialogDriver<T, &testsupport::activeModalOrPopup<T>>;
 
 // Answers the first modal widget, of whatever kind, that becomes active.
-class WhenModal : public WhenFound<QWidget>
-{
-public:
-    explicit WhenModal(std::function<void(QWidget *)> answer,
-                       int showsWithinMs = testsupport::kDialogShowsWithinMs,
-                       int goesWithinMs = testsupport::kDialogGoesWithinMs)
-        : WhenFound<QWidget>(&WhenModal::active, std::move(answer), "modal widget", showsWithinMs, goesWithinMs)
-    {
-    }
-
-private:
-    static QWidget *active()
-    {
-        QWidget *w = QApplication::activeModalWidget();
-        return w && w->isVisible() ? w : nullptr;
-    }
-};
+using WhenModal = testsupport::DialogDriver<QWidget, &testsupport::activeModal>;
 
 // Closes every pop-up and dialog still open `ms` after it was made, and
 // fails the test if it had to: a bound on a whole step that opens several.

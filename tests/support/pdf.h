@@ -3,7 +3,6 @@
 // poppler-utils (pdftotext, pdfimages).
 
 #include <QList>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSize>
 #include <QStandardPaths>
@@ -12,30 +11,25 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/process.h"
+
 namespace testsupport {
 
-// The tool's standard output. A missing tool, one that fails, or one still
-// running after `withinMs` fails the test and gives an empty string.
-inline QString runTool(const QString &tool, const QStringList &args, int withinMs = 60000)
+// The tool's standard output. A missing tool, or one that fails, fails the
+// test and gives an empty string.
+inline QString runTool(const QString &tool, const QStringList &args)
 {
     const QString exe = QStandardPaths::findExecutable(tool);
     if (exe.isEmpty()) {
         ADD_FAILURE() << tool.toStdString() << " not found";
         return QString();
     }
-    QProcess p;
-    p.start(exe, args);
-    if (!p.waitForFinished(withinMs)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << tool.toStdString() << " still ran after " << withinMs << " ms: killed";
+    const ProgramRun run = runProgram(exe, args);
+    if (run.exitCode != 0) {
+        ADD_FAILURE() << tool.toStdString() << " failed: " << run.err.toStdString();
         return QString();
     }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        ADD_FAILURE() << tool.toStdString() << " failed: " << p.readAllStandardError().toStdString();
-        return QString();
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return run.out;
 }
 
 // The printed text's non-empty lines, trimmed, ligatures ("ff") spelt out,

@@ -6,11 +6,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,114 +18,111 @@
 
 namespace {
 
-// The failures that `run` reports, caught instead of failing this test.
-template <typename F>
-std::vector<std::string> failuresOf(F run)
+// What a run gave, and the failures it reported, caught instead of failing
+// this test.
+struct Outcome {
+    int result = -1;
+    std::vector<std::string> failures;
+};
+
+Outcome outcomeOf(const std::function<int()> &run)
 {
     ::testing::TestPartResultArray results;
+    Outcome outcome;
     {
         ::testing::ScopedFakeTestPartResultReporter catcher(
             ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
-        run();
+        outcome.result = run();
     }
-    std::vector<std::string> messages;
-    for (int i = 0; i < results.size(); ++i)
-        messages.push_back(results.GetTestPartResult(i).message());
-    return messages;
+    for (int i = 0; i < results.size(); ++i) {
+        std::string m = results.GetTestPartResult(i).message();
+        const std::string prefix = "Failed\n";
+        if (m.compare(0, prefix.size(), prefix) == 0)
+            m.erase(0, prefix.size());
+        const std::size_t trace = m.find("\nGoogle Test trace:");
+        if (trace != std::string::npos)
+            m.erase(trace);
+        outcome.failures.push_back(m);
+    }
+    return outcome;
 }
 
-bool mentions(const std::vector<std::string> &messages, const std::string &a, const std::string &b)
-{
-    for (const std::string &m : messages)
-        if (m.find(a) != std::string::npos && m.find(b) != std::string::npos)
-            return true;
-    return false;
-}
+using Failures = std::vector<std::string>;
 
 TEST(DialogDriverTest, ADialogAnsweredButLeftOpenFailsNamedAndIsClosed)
 {
     QDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Stays"));
-    int result = -1;
-    const auto failures = failuresOf([&] {
+    const Outcome o = outcomeOf([&] {
         WhenActive<QDialog> ignore([](QDialog *) {}, 5000, 200);
-        result = dialog.exec();
-        EXPECT_TRUE(ignore.seen());
+        return dialog.exec();
     });
-    EXPECT_EQ(result, QDialog::Rejected);
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_TRUE(mentions(failures, "QDialog \"Stays\"", "still open 200 ms after it was answered"));
+    EXPECT_EQ(o.result, QDialog::Rejected);
+    EXPECT_EQ(o.failures, Failures{"QDialog \"Stays\" was still open 200 ms after it was answered: closed"});
 }
 
 TEST(DialogDriverTest, ADialogThatNeverShowsFailsAndWhatShowedInsteadIsClosed)
 {
     QDialog other;
     other.setWindowTitle(QStringLiteral("Another"));
-    int result = -1;
-    const auto failures = failuresOf([&] {
+    bool seen = true;
+    const Outcome o = outcomeOf([&] {
         WhenActive<QFileDialog> files([](QFileDialog *d) { d->reject(); }, 200);
-        result = other.exec();
-        EXPECT_FALSE(files.seen());
+        const int result = other.exec();
+        seen = files.seen();
+        return result;
     });
-    EXPECT_EQ(result, QDialog::Rejected);
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_TRUE(mentions(failures, "no QFileDialog showed within 200 ms", "closed QDialog \"Another\""));
+    EXPECT_FALSE(seen);
+    EXPECT_EQ(o.result, QDialog::Rejected);
+    EXPECT_EQ(o.failures, Failures{"no QFileDialog showed within 200 ms; closed QDialog \"Another\" instead"});
 }
 
 TEST(DialogDriverTest, ADialogThatShowsAfterItsBoundIsClosedAtOnce)
 {
     QDialog late;
     late.setWindowTitle(QStringLiteral("Late"));
-    int result = -1;
-    const auto failures = failuresOf([&] {
+    const Outcome o = outcomeOf([&] {
         WhenShown<QDialog> answer([](QDialog *d) { d->accept(); }, 100);
         testsupport::waitFor([] { return false; }, 300);
-        result = late.exec();
+        return late.exec();
     });
-    EXPECT_EQ(result, QDialog::Rejected) << "never answered";
-    ASSERT_EQ(failures.size(), 2u);
-    EXPECT_TRUE(mentions(failures, "no QDialog showed within 100 ms", ""));
-    EXPECT_TRUE(mentions(failures, "QDialog \"Late\"", "showed after its bound"));
+    EXPECT_EQ(o.result, QDialog::Rejected) << "never answered";
+    EXPECT_EQ(o.failures,
+              (Failures{"no QDialog showed within 100 ms", "QDialog \"Late\" showed after its bound: closed"}));
 }
 
-TEST(DialogDriverTest, AMenuLeftOpenIsClosedAndNamedByItsEntries)
+TEST(DialogDriverTest, MenusLeftOpenOrLackingTheEntryAreClosedAndNamedByTheirEntries)
 {
-    QMenu menu;
-    menu.addAction(QStringLiteral("Copy"));
-    menu.addAction(QStringLiteral("Export"));
-    QAction *chosen = &*menu.actions().first();
-    const auto failures = failuresOf([&] {
-        WhenActive<QMenu> ignore([](QMenu *) {}, 5000, 200);
-        chosen = menu.exec(QPoint(10, 10));
-    });
-    EXPECT_EQ(chosen, nullptr);
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_TRUE(mentions(failures, "QMenu [Copy, Export]", "still open"));
-}
-
-TEST(DialogDriverTest, ChoosingAMissingEntryFailsAndClosesTheMenu)
-{
-    QMenu menu;
-    menu.addAction(QStringLiteral("Copy"));
-    QAction *chosen = &*menu.actions().first();
-    const auto failures = failuresOf([&] {
-        WhenActive<QMenu> pick([](QMenu *m) { chooseInMenu(m, QStringLiteral("Paste")); });
-        chosen = menu.exec(QPoint(10, 10));
-    });
-    EXPECT_EQ(chosen, nullptr);
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_TRUE(mentions(failures, "no entry \"Paste\"", "QMenu [Copy]"));
+    struct Case {
+        const char *why;
+        std::function<void(QMenu *)> answer;
+        const char *failure;
+    } cases[] = {
+        {"left open", [](QMenu *) {}, "QMenu [Copy, Export] was still open 200 ms after it was answered: closed"},
+        {"no such entry", [](QMenu *m) { chooseInMenu(m, QStringLiteral("Paste")); },
+         "no entry \"Paste\" in QMenu [Copy, Export]"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        QMenu menu;
+        menu.addAction(QStringLiteral("Copy"));
+        menu.addAction(QStringLiteral("Export"));
+        const Outcome o = outcomeOf([&] {
+            WhenActive<QMenu> driver(c.answer, 5000, 200);
+            return menu.exec(QPoint(10, 10)) ? 1 : 0;
+        });
+        EXPECT_EQ(o.result, 0) << "an entry was chosen";
+        EXPECT_EQ(o.failures, Failures{c.failure});
+    }
 }
 
 TEST(DialogDriverTest, ExecDrivenRejectsADialogStillOpenAfterItsBound)
 {
     QDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Forgotten"));
-    int result = -1;
-    const auto failures = failuresOf([&] { result = execDriven(dialog, [] {}, 200); });
-    EXPECT_EQ(result, QDialog::Rejected);
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_TRUE(mentions(failures, "QDialog \"Forgotten\" still open after 200 ms", ""));
+    const Outcome o = outcomeOf([&] { return execDriven(dialog, [] {}, 200); });
+    EXPECT_EQ(o.result, QDialog::Rejected);
+    EXPECT_EQ(o.failures, Failures{"QDialog \"Forgotten\" still open after 200 ms: closed"});
 }
 
 // selectFile() leaves a focused name field as it is: the file dialog then

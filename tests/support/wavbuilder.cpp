@@ -30,6 +30,12 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 bool writeMonoWav(const QString &path, const QVector<qint16> &samples, int rate)
 {
     return writeFile(path, monoWav(samples, quint32(rate)));
