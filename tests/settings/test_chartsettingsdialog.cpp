@@ -14,6 +14,7 @@
 #include "tests/support/dialog_driver.h"
 #include "settings/chartsettingsdialog.h"
 #include "settings/settingskeys.h"
+#include "key_table.h"
 #include "store_support.h"
 
 namespace {
@@ -222,17 +223,7 @@ TEST_F(ChartSettingsDialogTest, StoredValuesConvertAsTheReadersAsk)
 // A damaged store must give sane getters for every key, and never crash.
 TEST_F(ChartSettingsDialogTest, HostileValuesForEveryKeyGiveSaneValues)
 {
-    const char *keys[] = {
-        SettingsKeys::ChartCurrentTab,        SettingsKeys::ChartEnergyLineColor,
-        SettingsKeys::ChartEnergyLineWidth,   SettingsKeys::ChartEnergyXAxis,
-        SettingsKeys::ChartEnergyYAxis,       SettingsKeys::ChartEnergyXGrid,
-        SettingsKeys::ChartEnergyYGrid,       SettingsKeys::ChartPitchLineColor,
-        SettingsKeys::ChartPitchLineWidth,    SettingsKeys::ChartPitchXAxis,
-        SettingsKeys::ChartPitchYAxis,        SettingsKeys::ChartPitchXGrid,
-        SettingsKeys::ChartPitchYGrid,        SettingsKeys::ChartSpectrogramColorMap,
-        SettingsKeys::ChartSpectrogramXAxis,  SettingsKeys::ChartSpectrogramYAxis,
-        SettingsKeys::ChartMuLaw,
-    };
+    const QStringList keys = keysWrittenBy(Writer::Chart);
     const QVariant values[] = {
         QString(), QStringLiteral("text"), -5, QStringLiteral("-1e300"), QStringLiteral("1e300"),
         QStringLiteral("nan"), QStringLiteral("inf"), QStringLiteral("99999999999999999999"), 1e300,
@@ -241,7 +232,7 @@ TEST_F(ChartSettingsDialogTest, HostileValuesForEveryKeyGiveSaneValues)
     for (const QVariant &value : values) {
         SCOPED_TRACE(value.toString().toStdString());
         clearInitialisedStore();
-        for (const char *key : keys)
+        for (const QString &key : keys)
             rawStore().setValue(key, value);
         ChartSettingsDialog dialog;
         EXPECT_GE(dialog.energyLineWidth(), 1);

@@ -17,6 +17,7 @@
 #include "tests/support/dialog_driver.h"
 #include "settings/processsettingsdialog.h"
 #include "settings/settingskeys.h"
+#include "key_table.h"
 #include "store_support.h"
 
 namespace {
@@ -370,16 +371,7 @@ TEST_F(ProcessSettingsDialogTest, OutOfRangeValuesAreClampedWhenRead)
 // nothing reaches the analysis as a zero to divide by, and nothing crashes.
 TEST_F(ProcessSettingsDialogTest, HostileValuesForEveryKeyGiveSaneValues)
 {
-    const char *keys[] = {
-        SettingsKeys::ProcessingCurrentTab,       SettingsKeys::ProcessingDcFilter,
-        SettingsKeys::ProcessingPreEmphasisFilter, SettingsKeys::ProcessingWindow,
-        SettingsKeys::ProcessingWindowTime,       SettingsKeys::ProcessingWindowShiftTime,
-        SettingsKeys::ProcessingBufferTime,       SettingsKeys::ProcessingShortTimeMethod,
-        SettingsKeys::ProcessingPitchMethod,      SettingsKeys::ProcessingPitchMin,
-        SettingsKeys::ProcessingPitchMax,         SettingsKeys::ProcessingFftMethod,
-        SettingsKeys::ProcessingFftSamples,       SettingsKeys::ProcessingOrderLpc,
-        SettingsKeys::ProcessingOrderCepstrum,    SettingsKeys::ProcessingOrderFilterBanks,
-    };
+    const QStringList keys = keysWrittenBy(Writer::Processing);
     const QVariant values[] = {
         QString(), QStringLiteral("text"), -5, 0, QStringLiteral("-1e300"), QStringLiteral("1e300"),
         QStringLiteral("nan"), QStringLiteral("inf"), QStringLiteral("-inf"),
@@ -388,7 +380,7 @@ TEST_F(ProcessSettingsDialogTest, HostileValuesForEveryKeyGiveSaneValues)
     const int rates[] = {8000, 48000, 0, -44100, 2147483647};
     for (const QVariant &value : values) {
         clearInitialisedStore();
-        for (const char *key : keys)
+        for (const QString &key : keys)
             rawStore().setValue(key, value);
         rawStore().sync();
         for (int rate : rates) {

@@ -14,6 +14,7 @@
 #include "settings/recorderdefaults.h"
 #include "settings/recordersettingsdialog.h"
 #include "settings/settingskeys.h"
+#include "key_table.h"
 #include "store_support.h"
 
 namespace {
@@ -206,9 +207,7 @@ TEST_F(RecorderSettingsDialogTest, EmptyBackEndListsStoreNoEmptyChoice)
 
 TEST_F(RecorderSettingsDialogTest, HostileValuesForEveryKeyNeverStoreARateOfZero)
 {
-    const char *keys[] = {SettingsKeys::RecorderDevice, SettingsKeys::RecorderCodec,
-                          SettingsKeys::RecorderContainer, SettingsKeys::RecorderSampleRate,
-                          SettingsKeys::RecorderFolder};
+    const QStringList keys = keysWrittenBy(Writer::Recorder);
     const QVariant values[] = {
         QString(), QStringLiteral("text"), -5, 0, QStringLiteral("1e300"), QStringLiteral("-1e300"),
         QStringLiteral("nan"), QStringLiteral("99999999999999999999"), 2147483647, 1e300,
@@ -217,7 +216,7 @@ TEST_F(RecorderSettingsDialogTest, HostileValuesForEveryKeyNeverStoreARateOfZero
     for (const QVariant &value : values) {
         SCOPED_TRACE(value.toString().toStdString());
         clearInitialisedStore();
-        for (const char *key : keys)
+        for (const QString &key : keys)
             rawStore().setValue(key, value);
         rawStore().sync();
         RecorderSettingsDialog dialog(sampleLists());
