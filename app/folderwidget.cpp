@@ -55,6 +55,11 @@ bool hasParentDirectory(const QString &path)
     return path.contains(QLatin1Char('/'));
 }
 
+QDateTime creationTime(const QDateTime &birthTime, const QDateTime &metadataChangeTime)
+{
+    return birthTime.isValid() ? birthTime : metadataChangeTime;
+}
+
 FolderWidget::FolderWidget(QWidget *parent)
     : QWidget(parent), ui(new Ui::FolderWidget)
 {
@@ -78,6 +83,7 @@ FolderWidget::FolderWidget(QWidget *parent)
         return QFileDialog::getExistingDirectory(dialog, caption, start,
                                                  QFileDialog::DontResolveSymlinks);
     };
+    m_birthTime = [](const QFileInfo &file) { return file.birthTime(); };
 
     m_redrawTimer = new QTimer(this);
     m_redrawTimer->setSingleShot(true);
@@ -154,6 +160,11 @@ void FolderWidget::setFolderDialog(FolderDialog dialog)
     m_folderDialog = std::move(dialog);
 }
 
+void FolderWidget::setBirthTime(BirthTime birthTime)
+{
+    m_birthTime = std::move(birthTime);
+}
+
 void FolderWidget::directoryChanged(QString directory)
 {
     m_currentPath = directory;
@@ -216,7 +227,8 @@ void FolderWidget::fileSelected(QModelIndex index)
 
     ui->iconItem->setIcon(icon);
     ui->nameItem->setText(m_fileInfo->baseName());
-    ui->labelDateCreated->setText(m_fileInfo->birthTime().toString(QStringLiteral("dd/MM/yyyy")));
+    ui->labelDateCreated->setText(creationTime(m_birthTime(*m_fileInfo), m_fileInfo->metadataChangeTime())
+                                      .toString(QStringLiteral("dd/MM/yyyy")));
     ui->labelDateModified->setText(m_fileInfo->lastModified().toString(QStringLiteral("dd/MM/yyyy")));
     ui->labelSize->setText(QString::number(m_fileInfo->size()) + QStringLiteral(" B"));
     if (m_fileInfo->isFile()) {

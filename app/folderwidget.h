@@ -16,6 +16,7 @@ class QAction;
 class QCPGraph;
 class QCPLayer;
 class QCustomPlot;
+class QDateTime;
 class QFileInfo;
 class QFileSystemModel;
 class QTimer;
@@ -28,6 +29,10 @@ class FolderWidget;
 
 // True when `path` has a parent to go back to, that is when it holds a "/".
 bool hasParentDirectory(const QString &path);
+
+// When a file was made: its birth time, or where the file system keeps none
+// (invalid), the time its metadata last changed, as QFileInfo::created() did.
+QDateTime creationTime(const QDateTime &birthTime, const QDateTime &metadataChangeTime);
 
 // The browser panel: control panel, details of the selected entry, Back and
 // Open-folder buttons and the list of folders and WAV files. It owns the WAV
@@ -43,6 +48,9 @@ public:
     // Asks for a folder; an empty answer means cancelled.
     using FolderDialog =
         std::function<QString(QWidget *parent, const QString &caption, const QString &start)>;
+    // A file's birth time, invalid where the file system keeps none; the
+    // default asks the file system.
+    using BirthTime = std::function<QDateTime(const QFileInfo &file)>;
 
     explicit FolderWidget(QWidget *parent = nullptr);
     ~FolderWidget() override;
@@ -62,6 +70,7 @@ public:
 
     void setErrorBox(ErrorBox box);
     void setFolderDialog(FolderDialog dialog);
+    void setBirthTime(BirthTime birthTime);
 
 signals:
     void showStatusMesasge(QString folder);
@@ -111,4 +120,5 @@ private:
     QTimer *m_redrawTimer = nullptr;
     ErrorBox m_errorBox;
     FolderDialog m_folderDialog;
+    BirthTime m_birthTime;
 };

@@ -22,6 +22,7 @@ AnalysisStore createAnalysisStore(const int &span, const AnalysisFrameBuffer &fr
     s.spectrogram = createMatrix(s.framesInSpan, s.bins, -100);
     s.filterBankHistory = createMatrix(s.framesInSpan, s.filterCount, 0);
     s.frames = createMatrix(frameCount, frameBuffer.windowSamples, 0);
+    s.plainFrames = createMatrix(frameCount, frameBuffer.windowSamples, 0);
     s.frameValues = createVector(frameCount, 0);
     s.spectra = createMatrix(frameCount, s.bins, 0);
     s.filterBankFrames = createMatrix(frameCount, s.filterCount, 0);

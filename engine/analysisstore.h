@@ -19,7 +19,8 @@ struct AnalysisStore {
     QVector<QVector<double>> spectrogram;        // framesInSpan x bins, -100 at start, oldest first
     QVector<QVector<double>> filterBankHistory;  // framesInSpan x filterCount, 0 at start
     QVector<double> frameValues;                 // one value per frame of the current block
-    QVector<QVector<double>> frames;             // frameCount x windowSamples
+    QVector<QVector<double>> frames;             // frameCount x windowSamples, pre-emphasised
+    QVector<QVector<double>> plainFrames;        // the same frames DC-filtered only: pitch, voicing, energy
     QVector<QVector<double>> spectra;            // frameCount x bins
     QVector<QVector<double>> filterBankFrames;   // frameCount x filterCount
 };

@@ -43,6 +43,8 @@ AnalysisFrameBuffer createAnalysisFrameBuffer(const double &bufferTime, const do
     fb.ringSize = int(ring);
     fb.work = createVector(fb.bufferSamples, 0);
     fb.ring = createVector(fb.ringSize, 0);
+    fb.plainWork = createVector(fb.bufferSamples, 0);
+    fb.plainRing = createVector(fb.ringSize, 0);
     fb.window = createWindow(windowSamples, windowType);
     fb.preEmphasis = createIirFilter(filterOrder);
     fb.dcFilter = createIirFilter(filterOrder);
@@ -75,15 +77,18 @@ void setPreEmphasis(AnalysisFrameBuffer &buffer, const double &c)
     setFirstTwo(buffer.preEmphasis.b, 1.0, c);
 }
 
-void pushSamples(AnalysisFrameBuffer &buffer, const QVector<double> &block)
+namespace {
+
+// Shifts `block` into the end of `ring`; a block longer than the ring leaves
+// only its newest samples.
+void shiftIn(QVector<double> &ringVector, const QVector<double> &block)
 {
-    const int size = buffer.ring.size();
+    const int size = ringVector.size();
     const int n = block.size();
     if (size == 0 || n == 0)
         return;
-    double *ring = buffer.ring.data();
+    double *ring = ringVector.data();
     if (n >= size) {
-        // Only the newest samples fit.
         std::memcpy(ring, block.constData() + (n - size), sizeof(double) * size_t(size));
     } else {
         std::memmove(ring, ring + n, sizeof(double) * size_t(size - n));
@@ -91,34 +96,77 @@ void pushSamples(AnalysisFrameBuffer &buffer, const QVector<double> &block)
     }
 }
 
-void processBuffer(AnalysisFrameBuffer &buffer, const QVector<double> &block,
-                   QVector<QVector<double>> &frames)
+bool fitsTable(const AnalysisFrameBuffer &buffer, const QVector<QVector<double>> &table)
 {
-    if (block.isEmpty() || frames.isEmpty() || frames.size() != buffer.frameCount
-        || block.size() != buffer.bufferSamples)
-        return;
-    for (const QVector<double> &row : frames)
+    if (table.isEmpty() || table.size() != buffer.frameCount)
+        return false;
+    for (const QVector<double> &row : table)
         if (row.size() != buffer.windowSamples)
-            return;
-    if (buffer.ring.size() != buffer.ringSize || buffer.window.size() != buffer.windowSamples
-        || buffer.work.size() != buffer.bufferSamples)
-        return;
+            return false;
+    return true;
+}
 
-    // Only the new block is filtered; the states carry the stream across.
-    std::memcpy(buffer.work.data(), block.constData(), sizeof(double) * size_t(block.size()));
-    applyFilter(buffer.dcFilter, buffer.dcState, buffer.work);
-    applyFilter(buffer.preEmphasis, buffer.preEmphasisState, buffer.work);
-    pushSamples(buffer, buffer.work);
-
-    const double *ring = buffer.ring.constData();
+void cutFrames(const AnalysisFrameBuffer &buffer, const QVector<double> &ringVector,
+               QVector<QVector<double>> &table)
+{
+    const double *ring = ringVector.constData();
     const double *window = buffer.window.constData();
     const int length = buffer.windowSamples;
     for (int i = 0; i < buffer.frameCount; ++i) {
         const double *from = ring + size_t(i) * size_t(buffer.hopSamples);
-        double *row = frames[i].data();
+        double *row = table[i].data();
         for (int k = 0; k < length; ++k)
             row[k] = from[k] * window[k];
     }
+}
+
+// Both filters over one new block, the plain copy taken between them.
+bool filterBlock(AnalysisFrameBuffer &buffer, const QVector<double> &block)
+{
+    if (block.isEmpty() || block.size() != buffer.bufferSamples)
+        return false;
+    if (buffer.ring.size() != buffer.ringSize || buffer.plainRing.size() != buffer.ringSize
+        || buffer.window.size() != buffer.windowSamples
+        || buffer.work.size() != buffer.bufferSamples
+        || buffer.plainWork.size() != buffer.bufferSamples)
+        return false;
+    // Only the new block is filtered; the states carry the stream across.
+    std::memcpy(buffer.work.data(), block.constData(), sizeof(double) * size_t(block.size()));
+    applyFilter(buffer.dcFilter, buffer.dcState, buffer.work);
+    std::memcpy(buffer.plainWork.data(), buffer.work.constData(),
+                sizeof(double) * size_t(block.size()));
+    applyFilter(buffer.preEmphasis, buffer.preEmphasisState, buffer.work);
+    shiftIn(buffer.ring, buffer.work);
+    shiftIn(buffer.plainRing, buffer.plainWork);
+    return true;
+}
+
+} // namespace
+
+void pushSamples(AnalysisFrameBuffer &buffer, const QVector<double> &block)
+{
+    shiftIn(buffer.ring, block);
+}
+
+void processBuffer(AnalysisFrameBuffer &buffer, const QVector<double> &block,
+                   QVector<QVector<double>> &frames, QVector<QVector<double>> &plainFrames)
+{
+    if (!fitsTable(buffer, frames) || !fitsTable(buffer, plainFrames))
+        return;
+    if (!filterBlock(buffer, block))
+        return;
+    cutFrames(buffer, buffer.ring, frames);
+    cutFrames(buffer, buffer.plainRing, plainFrames);
+}
+
+void processBuffer(AnalysisFrameBuffer &buffer, const QVector<double> &block,
+                   QVector<QVector<double>> &frames)
+{
+    if (!fitsTable(buffer, frames))
+        return;
+    if (!filterBlock(buffer, block))
+        return;
+    cutFrames(buffer, buffer.ring, frames);
 }
 
 void printFrameBuffer(const AnalysisFrameBuffer &buffer, std::ostream &os)

@@ -16,6 +16,14 @@
 // the DC filter's time constant (5000 samples at 0.9998) is longer than any
 // ring. A new buffer starts from a zero ring and zero filter state.
 //
+// Two frame tables come from each block, cut at the same places with the
+// same window: the pre-emphasised frames, for the spectral views, and the
+// plain frames, DC-filtered only, for pitch, voicing and the energy and
+// zero-crossing measures. Pre-emphasis tilts a voiced frame towards its
+// formants: its lag-1 sum turns negative, its zero crossings multiply and
+// short formant lags outrank the period, so the time-domain measures never
+// see it.
+//
 // A configuration with a hop time of 0 or less, a filter order below 2, or a
 // count that comes out 0 or less is inert: its counts and vectors are empty
 // and processBuffer never accepts a block.
@@ -31,6 +39,8 @@ struct AnalysisFrameBuffer {
     int ringSize = 0;          // windowSamples + hopSamples * (frameCount - 1)
     QVector<double> work;      // the newest block after both filters (bufferSamples)
     QVector<double> ring;      // filtered history, oldest first
+    QVector<double> plainWork; // the newest block after the DC filter only (bufferSamples)
+    QVector<double> plainRing; // DC-filtered history, oldest first (ringSize)
     QVector<double> window;
     int windowType = 0;        // a WindowType
     IirFilter preEmphasis;     // applied second
@@ -56,9 +66,15 @@ void setPreEmphasis(AnalysisFrameBuffer &buffer, const double &c);
 // block longer than the ring leaves only its newest ringSize samples in it.
 void pushSamples(AnalysisFrameBuffer &buffer, const QVector<double> &block);
 
-// Filters one block into `work`, shifts it into the ring and writes every row
-// of `frames` with this block's windowed frames. Does nothing at all unless the block holds exactly
-// bufferSamples values and `frames` has frameCount rows of windowSamples.
+// Filters one block, shifts it into both rings and writes every row of
+// `frames` with this block's windowed pre-emphasised frames and every row of
+// `plainFrames` with the same frames DC-filtered only. Does nothing at all
+// unless the block holds exactly bufferSamples values and both tables have
+// frameCount rows of windowSamples.
+void processBuffer(AnalysisFrameBuffer &buffer, const QVector<double> &block,
+                   QVector<QVector<double>> &frames, QVector<QVector<double>> &plainFrames);
+// The same without the plain table: both rings go on as above, only the
+// pre-emphasised frames are written.
 void processBuffer(AnalysisFrameBuffer &buffer, const QVector<double> &block,
                    QVector<QVector<double>> &frames);
 

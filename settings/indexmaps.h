@@ -1,23 +1,17 @@
 #pragma once
 
-#include "engine/vectors.h"
+#include "settings/processingindexmaps.h"
 
 #include <QString>
 
 #include <qcustomplot.h>
 
 // The combo-box indices of the processing and chart dialogs and what they
-// stand for: the engine's window type and pitch method, the spectrogram's
-// gradient, and the pictures the dialogs show for them. Each mapping exists
-// here once; the dialogs, the main window, the resource generator and the
-// tests all read these tables.
-
-// One item of the processing dialog's window list, in list order.
-struct WindowItem {
-    const char *label;   // the list's text
-    WindowType type;     // the window the analysis applies for it
-    const char *picture; // file name under ":/resources/windows/"
-};
+// stand for: the engine's window type and pitch method (in
+// processingindexmaps.h, free of widgets), the spectrogram's gradient, and
+// the pictures the dialogs show for them. Each mapping exists once; the
+// dialogs, the main window, the resource generator and the tests all read
+// these tables.
 
 // One item of the chart dialog's colour-map list, in list order.
 struct ColorMapItem {
@@ -26,24 +20,11 @@ struct ColorMapItem {
     const char *picture;                     // file name under ":/resources/colormaps/"
 };
 
-int windowItemCount();
-// The item at `index`; any other index gives item 0 (Hamming).
-const WindowItem &windowItem(const int &index);
-// ":/resources/windows/" + the item's picture.
-QString windowPicturePath(const int &index);
-
 int colorMapItemCount();
 // The item at `index`; any other index gives item 0 (Spectral).
 const ColorMapItem &colorMapItem(const int &index);
 // ":/resources/colormaps/" + the item's picture.
 QString colorMapPicturePath(const int &index);
-
-// 0 Hamming, 1 HannAlt, 2 Blackman, 3 BlackmanHarris, 4 Flat, 5 Gauss;
-// any other index Hamming.
-WindowType windowTypeFromIndex(const int &index);
-
-// 0 Acf, 1 Amdf, 2 Cepstrum; any other index Amdf.
-PitchMethod pitchMethodFromIndex(const int &index);
 
 // 0 gpSpectrum, 1 gpJet, 2 gpGrayscale, 3 gpHot, 4 gpCold, 5 gpHues; any
 // other index gpSpectrum.

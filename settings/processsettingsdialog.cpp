@@ -1,6 +1,6 @@
 #include "settings/processsettingsdialog.h"
 
-#include "settings/indexmaps.h"
+#include "settings/processingindexmaps.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsmanager.h"
 #include "settings/storedvalue.h"
@@ -62,10 +62,7 @@ void ProcessSettingsDialog::setSampleRate(int rate)
 
 int ProcessSettingsDialog::windowSamples(double windowTime) const
 {
-    // The analysis uses the stored window time; the spin box may hold a
-    // longer unsaved one. The FFT size must cover both.
-    const double time = std::max(m_windowTime, windowTime);
-    const double samples = std::ceil(double(m_sampleRate) * time);
+    const double samples = std::ceil(double(m_sampleRate) * windowTime);
     if (!(samples > 0.0))
         return 0;
     return samples >= double(INT_MAX) ? INT_MAX : int(samples);
@@ -199,6 +196,9 @@ void ProcessSettingsDialog::readSettings()
 
 void ProcessSettingsDialog::save()
 {
+    // The FFT size typed may have been checked against a shorter window time
+    // than the one now saved: check it against that one.
+    samplesFFTChanged(ui->samplesFFT->value());
     {
         SettingsManager manager;
         QSettings *s = manager.settings();

@@ -8,7 +8,9 @@ class ProcessSettingsDialog;
 
 // The analysis chain's parameters. The getters return what the last read of
 // the store gave, every number within its editor's range; the FFT size is
-// kept at least as large as the analysis window in samples.
+// kept at least as large as the window time shown, in samples. (An unsaved
+// edit may leave the stored window longer: the analysis raises the FFT size
+// to its frame itself.)
 class ProcessSettingsDialog : public QDialog
 {
     Q_OBJECT
@@ -50,8 +52,8 @@ private slots:
 
 private:
     void readSettings();
-    // The window length in samples that the FFT size must reach, for the
-    // longer of the stored window time and the given one.
+    // The window length in samples that the FFT size must reach for the
+    // given window time at the current rate.
     int windowSamples(double windowTime) const;
     void raiseFftSamples(int windowSamples);
     void showInfo(int windowSamples, bool raised);

@@ -1,21 +1,8 @@
 #include "settings/recorderdefaults.h"
 
-#include <QAudioEncoderSettings>
-#include <QAudioRecorder>
-
 namespace {
 const QString kRawCodec = QStringLiteral("audio/x-raw");
 const QString kWavContainer = QStringLiteral("audio/x-wav");
-}
-
-RecorderBackendLists queryRecorderBackend(const QAudioRecorder &recorder)
-{
-    RecorderBackendLists lists;
-    lists.devices = recorder.audioInputs();
-    lists.codecs = recorder.supportedAudioCodecs();
-    lists.containers = recorder.supportedContainers();
-    lists.sampleRates = recorder.supportedAudioSampleRates(QAudioEncoderSettings());
-    return lists;
 }
 
 QList<int> standardSampleRates()

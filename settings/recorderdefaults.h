@@ -4,8 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-class QAudioRecorder;
-
 // What a recording uses when the user has chosen nothing: shared by the
 // recorder and the recorder settings dialog so both agree on one answer.
 struct RecorderDefaults {
@@ -23,8 +21,20 @@ struct RecorderBackendLists {
     QList<int> sampleRates; // as the back end reports them, possibly none
 };
 
-// Lists what the given recorder's back end supports.
-RecorderBackendLists queryRecorderBackend(const QAudioRecorder &recorder);
+// Lists what the given recorder's back end supports. Any object that lists as
+// QAudioRecorder does will do: the recorder and the recorder dialog pass
+// theirs and link Qt Multimedia themselves, so the store stays free of it.
+template <typename Lister>
+RecorderBackendLists queryRecorderBackend(const Lister &recorder)
+{
+    RecorderBackendLists lists;
+    lists.devices = recorder.audioInputs();
+    lists.codecs = recorder.supportedAudioCodecs();
+    lists.containers = recorder.supportedContainers();
+    // For the default encoder settings.
+    lists.sampleRates = recorder.supportedAudioSampleRates();
+    return lists;
+}
 
 // The rates offered when the audio back end reports none (PulseAudio through
 // GStreamer reports an empty list).

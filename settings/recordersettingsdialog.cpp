@@ -9,23 +9,35 @@
 #include <QFileDialog>
 #include <QSettings>
 
-RecorderSettingsDialog::RecorderSettingsDialog(QWidget *parent)
-    : QDialog(parent)
-    , ui(new Ui::RecorderSettingsDialog)
+namespace {
+
+// A recorder made for the one question: a new one lists the devices there are
+// now, not those there were when an older one was made.
+RecorderBackendLists askAudioBackend()
 {
-    setUpForm();
-    m_audioRecorder = new QAudioRecorder(this);
-    m_lists = queryRecorderBackend(*m_audioRecorder);
-    fillSupportedValues();
-    readSettings();
+    const QAudioRecorder recorder;
+    return queryRecorderBackend(recorder);
+}
+
+} // namespace
+
+RecorderSettingsDialog::RecorderSettingsDialog(QWidget *parent)
+    : RecorderSettingsDialog(BackendQuery(askAudioBackend), parent)
+{
 }
 
 RecorderSettingsDialog::RecorderSettingsDialog(const RecorderBackendLists &lists, QWidget *parent)
+    : RecorderSettingsDialog(BackendQuery([lists] { return lists; }), parent)
+{
+}
+
+RecorderSettingsDialog::RecorderSettingsDialog(BackendQuery query, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::RecorderSettingsDialog)
-    , m_lists(lists)
+    , m_query(std::move(query))
 {
     setUpForm();
+    m_lists = m_query();
     fillSupportedValues();
     readSettings();
 }
@@ -50,6 +62,10 @@ void RecorderSettingsDialog::setUpForm()
 
 void RecorderSettingsDialog::fillSupportedValues()
 {
+    ui->deviceComboBox->clear();
+    ui->codecComboBox->clear();
+    ui->containerComboBox->clear();
+    ui->sampleRateComboBox->clear();
     for (const QString &device : m_lists.devices)
         ui->deviceComboBox->addItem(device, device);
     for (const QString &codec : m_lists.codecs)
@@ -111,6 +127,10 @@ void RecorderSettingsDialog::save()
 
 void RecorderSettingsDialog::restore()
 {
+    // The defaults are the first entries of what the back end lists now, and
+    // the lists offered must hold them.
+    m_lists = m_query();
+    fillSupportedValues();
     const RecorderDefaults defaults =
         recorderDefaults(m_lists.devices, m_lists.codecs, m_lists.containers, m_lists.sampleRates);
     {

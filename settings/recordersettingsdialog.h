@@ -3,7 +3,7 @@
 #include <QDialog>
 #include "settings/recorderdefaults.h"
 
-class QAudioRecorder;
+#include <functional>
 
 namespace Ui {
 class RecorderSettingsDialog;
@@ -17,9 +17,15 @@ class RecorderSettingsDialog : public QDialog
     Q_OBJECT
 
 public:
+    // What the audio back end lists now.
+    using BackendQuery = std::function<RecorderBackendLists()>;
+
+    // Asks the audio back end.
     explicit RecorderSettingsDialog(QWidget *parent = nullptr);
+    // Asks `query` instead, when built and again at every Restore.
+    explicit RecorderSettingsDialog(BackendQuery query, QWidget *parent = nullptr);
     // Offers the given lists instead of asking the back end.
-    RecorderSettingsDialog(const RecorderBackendLists &lists, QWidget *parent = nullptr);
+    explicit RecorderSettingsDialog(const RecorderBackendLists &lists, QWidget *parent = nullptr);
     ~RecorderSettingsDialog() override;
 
 private slots:
@@ -33,10 +39,8 @@ private:
     void readSettings();
 
     Ui::RecorderSettingsDialog *ui;
-    // Only used to list what the back end supports; null when the lists were
-    // given.
-    QAudioRecorder *m_audioRecorder = nullptr;
-    // The back end's lists are read once: devices that appear later are
-    // offered at the next start.
+    BackendQuery m_query;
+    // The lists of the last query: read when the dialog is built and again at
+    // Restore, so a device plugged in meanwhile is offered and restored to.
     RecorderBackendLists m_lists;
 };

@@ -434,6 +434,14 @@ p, li { white-space: pre-wrap; }
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>%1 blocks dropped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 ms of audio missed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Time (s)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -553,9 +561,47 @@ PNG (*.png)</source>
     </message>
 </context>
 <context>
+    <name>Recorder</name>
+    <message>
+        <source>Recording into %1 failed: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The audio input delivers no sound; the recording into %1 was abandoned.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The recorder is not set up.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The recording in %1 could not be finished in time; what it holds was kept.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no space is left on the device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the audio input is not available</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the codec %1 cannot be stored in the container %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>RecorderCalibrationSource</name>
     <message>
         <source>No temporary file can be made for the calibration recording in %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WavReader</name>
+    <message>
+        <source>Playback of %1 could not start: the audio output is not available.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

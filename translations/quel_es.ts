@@ -445,6 +445,14 @@ p, li { white-space: pre-wrap; }
         <translation>%1 ms de 40 ms</translation>
     </message>
     <message>
+        <source>%1 blocks dropped</source>
+        <translation>%1 bloques descartados</translation>
+    </message>
+    <message>
+        <source>%1 ms of audio missed</source>
+        <translation>%1 ms de audio perdidos</translation>
+    </message>
+    <message>
         <source>Time (s)</source>
         <translation>Tiempo (s)</translation>
     </message>
@@ -564,10 +572,48 @@ PNG (*.png)</source>
     </message>
 </context>
 <context>
+    <name>Recorder</name>
+    <message>
+        <source>Recording into %1 failed: %2</source>
+        <translation>Falló la grabación en %1: %2</translation>
+    </message>
+    <message>
+        <source>The audio input delivers no sound; the recording into %1 was abandoned.</source>
+        <translation>La entrada de audio no entrega sonido; se abandonó la grabación en %1.</translation>
+    </message>
+    <message>
+        <source>The recorder is not set up.</source>
+        <translation>La grabadora no está configurada.</translation>
+    </message>
+    <message>
+        <source>The recording in %1 could not be finished in time; what it holds was kept.</source>
+        <translation>La grabación en %1 no pudo terminarse a tiempo; se conservó lo que contiene.</translation>
+    </message>
+    <message>
+        <source>no space is left on the device</source>
+        <translation>no queda espacio en el dispositivo</translation>
+    </message>
+    <message>
+        <source>the audio input is not available</source>
+        <translation>la entrada de audio no está disponible</translation>
+    </message>
+    <message>
+        <source>the codec %1 cannot be stored in the container %2</source>
+        <translation>el códec %1 no puede guardarse en el contenedor %2</translation>
+    </message>
+</context>
+<context>
     <name>RecorderCalibrationSource</name>
     <message>
         <source>No temporary file can be made for the calibration recording in %1.</source>
         <translation>No se puede crear un archivo temporal para la grabación de calibración en %1.</translation>
+    </message>
+</context>
+<context>
+    <name>WavReader</name>
+    <message>
+        <source>Playback of %1 could not start: the audio output is not available.</source>
+        <translation>La reproducción de %1 no pudo comenzar: la salida de audio no está disponible.</translation>
     </message>
 </context>
 </TS>

@@ -11,9 +11,11 @@
 #include <QApplication>
 #include <QAudioDeviceInfo>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QMessageBox>
@@ -287,6 +289,40 @@ TEST_F(FolderWidgetTest, RealFolderDialogCancelled)
     EXPECT_EQ(browser->currentPath(), root);
 }
 
+TEST(FolderWidgetCreationTime, BirthTimeOrElseTheMetadataChangeTime)
+{
+    const QDateTime birth(QDate(2021, 3, 4), QTime(5, 6));
+    const QDateTime change(QDate(2024, 11, 12), QTime(13, 14));
+    EXPECT_EQ(creationTime(birth, change), birth);
+    EXPECT_EQ(creationTime(QDateTime(), change), change);
+    EXPECT_FALSE(creationTime(QDateTime(), QDateTime()).isValid());
+}
+
+// A file system without birth times (told through the seam, since the one
+// under the test may keep them): "Date created" shows the metadata-change
+// time, never an empty label.
+TEST_F(FolderWidgetTest, DateCreatedWithoutABirthTime)
+{
+    file("a.wav", monoWav(QVector<qint16>(10, 0), 8000));
+    make();
+    const QString path = root + "/a.wav";
+    const QString changed = QFileInfo(path).metadataChangeTime().toString("dd/MM/yyyy");
+    ASSERT_EQ(changed.size(), 10);
+
+    QStringList asked;
+    browser->setBirthTime([&asked](const QFileInfo &f) {
+        asked << f.filePath();
+        return QDateTime();
+    });
+    emit list->clicked(entry(root, "a.wav"));
+    EXPECT_EQ(asked, QStringList{path});
+    EXPECT_EQ(label("labelDateCreated"), changed);
+
+    browser->setBirthTime([](const QFileInfo &) { return QDateTime(QDate(1999, 12, 31), QTime(23, 0)); });
+    emit list->clicked(entry(root, "a.wav"));
+    EXPECT_EQ(label("labelDateCreated"), "31/12/1999");
+}
+
 TEST_F(FolderWidgetTest, DetailLabels)
 {
     ASSERT_TRUE(QDir(root).mkpath("folder"));
@@ -301,7 +337,9 @@ TEST_F(FolderWidgetTest, DetailLabels)
     EXPECT_EQ(label("labelFormat"), "b.wav");
     EXPECT_EQ(label("labelSize"), "1044 B");
     EXPECT_EQ(label("labelDateModified"), today);
-    EXPECT_EQ(label("labelDateCreated").size(), 10);
+    // Made now: the birth time, or the metadata-change time where the file
+    // system keeps no birth time, is today on any file system.
+    EXPECT_EQ(label("labelDateCreated"), today);
 
     emit list->entered(entry(root, "<b>bold.wav"));
     EXPECT_EQ(label("nameItem"), "<b>bold");

@@ -72,9 +72,10 @@ TEST(TranslationsTest, SpanishSourceHoldsEveryContextAndMessage)
 {
     const auto contexts = readTs(":/quel_es.ts");
     const QMap<QString, QPair<int, int>> expected = {
-        {"MainWindow", {75, 58}},      {"ChartSettingsDialog", {21, 7}}, {"FolderWidget", {11, 10}},
+        {"MainWindow", {77, 60}},      {"ChartSettingsDialog", {21, 7}}, {"FolderWidget", {11, 10}},
         {"AboutApp", {11, 4}},         {"ControlWidget", {3, 2}},        {"LevelThreSholdDetector", {6, 6}},
         {"FolderListView", {1, 0}},    {"RecorderCalibrationSource", {1, 1}},
+        {"Recorder", {7, 7}},          {"WavReader", {1, 1}},
     };
     EXPECT_EQ(contexts.keys(), expected.keys());
     for (auto it = expected.begin(); it != expected.end(); ++it) {
@@ -139,6 +140,13 @@ TEST(TranslationsTest, SpanishAnswersTheTellingPairsAndLeavesTheRest)
          "cambiado.\n%1"},
         {"RecorderCalibrationSource", "No temporary file can be made for the calibration recording in %1.",
          "No se puede crear un archivo temporal para la grabación de calibración en %1."},
+        // Texts of rare paths: skipped audio, a failed recording or playback.
+        {"MainWindow", "%1 blocks dropped", "%1 bloques descartados"},
+        {"MainWindow", "%1 ms of audio missed", "%1 ms de audio perdidos"},
+        {"Recorder", "Recording into %1 failed: %2", "Falló la grabación en %1: %2"},
+        {"Recorder", "no space is left on the device", "no queda espacio en el dispositivo"},
+        {"WavReader", "Playback of %1 could not start: the audio output is not available.",
+         "La reproducción de %1 no pudo comenzar: la salida de audio no está disponible."},
         // No entry: these stay in English.
         {"MainWindow", "Quelvo Studio", ""},
         {"MainWindow", "Sorry", ""},
@@ -151,6 +159,65 @@ TEST(TranslationsTest, SpanishAnswersTheTellingPairsAndLeavesTheRest)
     };
     for (const Pair &p : pairs)
         EXPECT_EQ(es.translate(p.context, p.source), QString::fromUtf8(p.translation)) << p.source;
+}
+
+// Every text the sources pass to tr(), as lupdate finds it at build time,
+// also those of paths no other test walks (skipped audio, a failed
+// recording). Each is in both translation sources; the Spanish source
+// translates it unless it marks it unfinished on purpose, and those are
+// counted per context above, so a new text cannot join them unnoticed.
+TEST(TranslationsTest, EveryTextOfTheSourcesIsInBothTranslationSources)
+{
+    const auto extracted = readTs(QString::fromUtf8(QUELVO_EXTRACTED_TS));
+    const auto spanish = readTs(":/quel_es.ts");
+    const auto english = readTs(":/quel_en.ts");
+    const auto sources = [](const QVector<Message> &messages) {
+        QSet<QString> s;
+        for (const Message &m : messages)
+            s.insert(m.source);
+        return s;
+    };
+    // By design without an entry: the processing and recorder dialogs, and
+    // the window title and the language box.
+    const QSet<QString> contextsWithout = {"ProcessSettingsDialog", "RecorderSettingsDialog"};
+    const QSet<QString> windowTextsWithout = {"Quelvo Studio", "Sorry", "Not implemented yet. Work in progress."};
+
+    int checked = 0;
+    for (auto it = extracted.begin(); it != extracted.end(); ++it) {
+        const QString &context = it.key();
+        const QSet<QString> es = sources(spanish.value(context));
+        const QSet<QString> en = sources(english.value(context));
+        for (const Message &m : it.value()) {
+            const bool without = contextsWithout.contains(context)
+                || (context == "MainWindow" && windowTextsWithout.contains(m.source));
+            SCOPED_TRACE((context + ": " + m.source).toStdString());
+            if (without) {
+                EXPECT_FALSE(es.contains(m.source));
+                continue;
+            }
+            ++checked;
+            EXPECT_TRUE(es.contains(m.source));
+            EXPECT_TRUE(en.contains(m.source));
+        }
+    }
+    EXPECT_GT(checked, 120);
+
+    // The extraction sees the rare paths, and Spanish translates them.
+    const std::pair<const char *, const char *> rare[] = {
+        {"MainWindow", "%1 blocks dropped"},
+        {"MainWindow", "%1 ms of audio missed"},
+        {"Recorder", "The recorder is not set up."},
+        {"Recorder", "the codec %1 cannot be stored in the container %2"},
+        {"WavReader", "Playback of %1 could not start: the audio output is not available."},
+    };
+    for (const auto &r : rare) {
+        SCOPED_TRACE(r.second);
+        EXPECT_TRUE(sources(extracted.value(r.first)).contains(r.second));
+        bool translated = false;
+        for (const Message &m : spanish.value(r.first))
+            translated |= m.source == QLatin1String(r.second) && m.translated;
+        EXPECT_TRUE(translated);
+    }
 }
 
 // Records every text the code asks to translate.

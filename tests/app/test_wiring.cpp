@@ -311,6 +311,12 @@ TEST_F(WiringTest, EstimateLevelsSetsTheDialsFromWhatTheRoomGives)
     ASSERT_TRUE(start.seen()) << "no level detector";
     EXPECT_EQ(parent, window.get());
     ASSERT_TRUE(message.isEmpty()) << message.toStdString();
+    // Real time, from the monitor: the margins are a dial step either way.
+    // The dials hold whole numbers, and a period that the tone's output
+    // misses on a busy machine reaches the monitor as silence: a buffer
+    // silent throughout is left out of the means, and each partly silent
+    // one of the hundred in four seconds moves them by a small part of a
+    // step.
     EXPECT_NEAR(controls()->pitchTolerance()->value(), 12, 1);
     EXPECT_NEAR(controls()->pitchLevel()->value(), -23, 1);
     // The dials carry the values on to the pitch analysis.

@@ -26,9 +26,9 @@ QVector<double> ramp(int n, double start)
     return v;
 }
 
-// The whole input filtered once, from zero state: DC filter, then
-// pre-emphasis, written out as difference equations.
-QVector<double> filteredOnce(const QVector<double> &input)
+// The whole input through the DC filter once, from zero state, written out
+// as its difference equation.
+QVector<double> dcFilteredOnce(const QVector<double> &input)
 {
     QVector<double> w = input;
     double x1 = 0, y1 = 0;
@@ -38,7 +38,15 @@ QVector<double> filteredOnce(const QVector<double> &input)
         y1 = y;
         v = y;
     }
-    x1 = 0;
+    return w;
+}
+
+// The whole input filtered once, from zero state: DC filter, then
+// pre-emphasis.
+QVector<double> filteredOnce(const QVector<double> &input)
+{
+    QVector<double> w = dcFilteredOnce(input);
+    double x1 = 0;
     for (double &v : w) {
         const double y = v - 0.97 * x1;
         x1 = v;
@@ -48,9 +56,10 @@ QVector<double> filteredOnce(const QVector<double> &input)
 }
 
 // The newest ringSize samples of the filtered stream, zeros before it began.
-QVector<double> ringOf(const AnalysisFrameBuffer &fb, const QVector<double> &stream)
+QVector<double> ringOf(const AnalysisFrameBuffer &fb, const QVector<double> &stream,
+                       bool preEmphasised = true)
 {
-    QVector<double> filtered = filteredOnce(stream);
+    QVector<double> filtered = preEmphasised ? filteredOnce(stream) : dcFilteredOnce(stream);
     if (filtered.size() < fb.ringSize)
         filtered = QVector<double>(fb.ringSize - filtered.size(), 0.0) + filtered;
     return filtered.mid(filtered.size() - fb.ringSize);
@@ -209,6 +218,62 @@ TEST(FrameBuffer, EveryRowFollowsTheStream)
             expectNear(fb.ring, ring);
             expectFramesNear(frames, expectedFrames(fb, ring));
         }
+    }
+}
+
+// The plain table holds the same frames as the pre-emphasised one, cut from
+// the DC-filtered stream alone; both tables come from one pass.
+TEST(FrameBuffer, PlainFramesAreTheDcFilteredStream)
+{
+    struct Case { int rate; double window; double hop; int type; };
+    const Case cases[] = {
+        {8000, 0.04, 0.02, Hamming},
+        {8000, 0.03, 0.01, Hann},
+        {44100, 0.03, 0.02, Blackman},
+        {8000, 0.03, 0.025, Welch},    // ring shorter than the block
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.window << " s / " << c.hop << " s");
+        AnalysisFrameBuffer fb = defaultBuffer(c.rate, c.window, c.hop, c.type);
+        AnalysisFrameBuffer single = defaultBuffer(c.rate, c.window, c.hop, c.type);
+        QVector<double> stream;
+        for (int block = 0; block < 5; ++block) {
+            QVector<double> in(fb.bufferSamples);
+            for (int i = 0; i < in.size(); ++i)
+                in[i] = 0.2 + 0.4 * std::sin(0.3 * (stream.size() + i)) + 0.2 * std::sin(2.9 * i);
+            stream += in;
+            auto frames = createMatrix(fb.frameCount, fb.windowSamples, -7);
+            auto plain = createMatrix(fb.frameCount, fb.windowSamples, -7);
+            processBuffer(fb, in, frames, plain);
+            const QVector<double> plainRing = ringOf(fb, stream, false);
+            expectNear(fb.plainRing, plainRing);
+            expectFramesNear(plain, expectedFrames(fb, plainRing));
+            expectFramesNear(frames, expectedFrames(fb, ringOf(fb, stream)));
+            // The three-argument form gives the same pre-emphasised frames.
+            auto alone = createMatrix(fb.frameCount, fb.windowSamples, -7);
+            processBuffer(single, in, alone);
+            expectFramesNear(alone, frames);
+        }
+    }
+}
+
+TEST(FrameBuffer, PlainTableOfTheWrongShapeChangesNothing)
+{
+    AnalysisFrameBuffer fb = defaultBuffer();
+    auto frames = createMatrix(2, 320, 0);
+    auto plain = createMatrix(2, 320, 0);
+    processBuffer(fb, ramp(320, 1), frames, plain);
+    const QVector<double> ring = fb.ring;
+    const QVector<double> plainRing = fb.plainRing;
+    const QVector<QVector<double>> wrong[] = {createMatrix(1, 320, 7), createMatrix(2, 319, 7), {}};
+    for (const QVector<QVector<double>> &w : wrong) {
+        auto out = createMatrix(2, 320, 7);
+        auto outPlain = w;
+        processBuffer(fb, ramp(320, 5), out, outPlain);
+        EXPECT_EQ(out, createMatrix(2, 320, 7));
+        EXPECT_EQ(outPlain, w);
+        EXPECT_EQ(fb.ring, ring);
+        EXPECT_EQ(fb.plainRing, plainRing);
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "tests/support/dialog_driver.h"
 #include "settings/processsettingsdialog.h"
@@ -142,16 +143,18 @@ TEST_F(ProcessSettingsDialogTest, SaveAboveTheSpinBoxStoresItsValueAndRaisesAgai
     EXPECT_EQ(info(dialog), errorInfo(48000, 4800));
 }
 
-// The analysis uses the stored window time while the spin box may hold an
-// unsaved one: the FFT size must cover the longer of the two.
-TEST_F(ProcessSettingsDialogTest, WindowCheckUsesTheLongerOfStoredAndShownTime)
+// The checks use the window time the spin box shows, saved or not; the
+// analysis raises the FFT size to its own frame when the stored window is
+// longer.
+TEST_F(ProcessSettingsDialogTest, WindowCheckUsesTheShownTime)
 {
     {
         ProcessSettingsDialog dialog(8000); // stored 0.04 s
         part<QDoubleSpinBox>(dialog, "windowTime")->setValue(0.02);
         dialog.setSampleRate(48000);
-        EXPECT_EQ(dialog.fftSamples(), 1920);
-        EXPECT_TRUE(info(dialog).startsWith(plainInfo(48000, 1920)));
+        EXPECT_EQ(dialog.fftSamples(), 960);
+        EXPECT_EQ(info(dialog), errorInfo(48000, 960));
+        EXPECT_DOUBLE_EQ(dialog.windowTime(), 0.04);
     }
     {
         ProcessSettingsDialog dialog(8000);
@@ -165,12 +168,67 @@ TEST_F(ProcessSettingsDialogTest, WindowCheckUsesTheLongerOfStoredAndShownTime)
         EXPECT_EQ(dialog.fftSamples(), 4800);
     }
     {
-        // A stored time finer than the spin box's three decimals.
+        // A stored time finer than the spin box's three decimals: the box
+        // shows 0.033 s, 264 samples at 8000 Hz.
         store(SettingsKeys::ProcessingWindowTime, 0.0333);
         store(SettingsKeys::ProcessingFftSamples, 256);
         ProcessSettingsDialog dialog(8000);
         EXPECT_DOUBLE_EQ(dialog.windowTime(), 0.0333);
-        EXPECT_EQ(dialog.fftSamples(), 267);
+        EXPECT_EQ(dialog.fftSamples(), 264);
+        EXPECT_EQ(info(dialog), errorInfo(8000, 264));
+    }
+}
+
+// One visit that edits the window time and the FFT size, then saves: what
+// is stored is checked against the window time saved with it, never against
+// the one the dialog opened with.
+TEST_F(ProcessSettingsDialogTest, WindowAndFftEditedInOneVisitAreCheckedTogetherAtSave)
+{
+    struct Edit {
+        const char *editor; // "windowTime" or "samplesFFT"
+        double value;
+    };
+    struct Case {
+        const char *what;
+        double storedWindow;
+        int storedFft;
+        std::vector<Edit> edits;
+        double savedWindow;
+        int savedFft;
+    };
+    const Case cases[] = {
+        {"shorter window, then a lower size", 0.1, 800, {{"windowTime", 0.02}, {"samplesFFT", 512}}, 0.02, 512},
+        {"shorter window, then the lowest size", 0.1, 1024, {{"windowTime", 0.02}, {"samplesFFT", 256}}, 0.02, 256},
+        // Lowered first, the size is raised at once to the window still shown.
+        {"a lower size, then a shorter window", 0.1, 800, {{"samplesFFT", 512}, {"windowTime", 0.02}}, 0.02, 800},
+        // Checked against 0.02 s when typed, the size is too small for the
+        // 0.05 s saved with it (400 samples); the field alone never showed it.
+        {"a size for a shorter window, then a longer one", 0.04, 512,
+         {{"windowTime", 0.02}, {"samplesFFT", 256}, {"windowTime", 0.05}}, 0.05, 400},
+        {"a longer window raises the size at once", 0.04, 512, {{"windowTime", 0.1}}, 0.1, 800},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        clearInitialisedStore();
+        store(SettingsKeys::ProcessingWindowTime, c.storedWindow);
+        store(SettingsKeys::ProcessingFftSamples, c.storedFft);
+        ProcessSettingsDialog dialog(8000);
+        const int result = execDriven(dialog, [&] {
+            for (const Edit &e : c.edits) {
+                if (QLatin1String(e.editor) == QLatin1String("windowTime"))
+                    part<QDoubleSpinBox>(dialog, e.editor)->setValue(e.value);
+                else
+                    part<QSpinBox>(dialog, e.editor)->setValue(int(e.value));
+            }
+            part<QPushButton>(dialog, "saveButton")->click();
+        });
+        EXPECT_EQ(result, QDialog::Accepted);
+        EXPECT_DOUBLE_EQ(rawStore().value(SettingsKeys::ProcessingWindowTime).toDouble(), c.savedWindow);
+        EXPECT_EQ(rawStore().value(SettingsKeys::ProcessingFftSamples).toInt(), c.savedFft);
+        EXPECT_DOUBLE_EQ(dialog.windowTime(), c.savedWindow);
+        EXPECT_EQ(dialog.fftSamples(), c.savedFft);
+        EXPECT_EQ(fftBox(dialog), c.savedFft);
+        EXPECT_EQ(info(dialog), plainInfo(8000, int(std::ceil(8000 * c.savedWindow))));
     }
 }
 

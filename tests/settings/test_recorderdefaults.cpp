@@ -41,4 +41,25 @@ TEST(RecorderDefaultsTest, RawInWavWhenBothAreListedElseTheFirstEntries)
     EXPECT_EQ(offeredSampleRates({22050}), (QList<int>{22050}));
 }
 
+// The store asks whatever lists as QAudioRecorder does; the rates are those
+// for the default encoder settings.
+TEST(RecorderDefaultsTest, TheQueryTakesTheFourListsAsTheListerGivesThem)
+{
+    struct Lister {
+        QStringList audioInputs() const { return {"alsa:b", "alsa:a"}; }
+        QStringList supportedAudioCodecs() const { return {"audio/x-flac"}; }
+        QStringList supportedContainers() const { return {"audio/ogg", "audio/x-wav"}; }
+        QList<int> supportedAudioSampleRates(const int *settings = nullptr) const
+        {
+            return settings ? QList<int>{1} : QList<int>{48000, 16000};
+        }
+    };
+    const RecorderBackendLists lists = queryRecorderBackend(Lister());
+    EXPECT_EQ(lists.devices, (QStringList{"alsa:b", "alsa:a"}));
+    EXPECT_EQ(lists.codecs, QStringList{"audio/x-flac"});
+    EXPECT_EQ(lists.containers, (QStringList{"audio/ogg", "audio/x-wav"}));
+    EXPECT_EQ(lists.sampleRates, (QList<int>{48000, 16000}));
+    EXPECT_EQ(recorderDefaults(lists).sampleRate, 48000);
+}
+
 } // namespace

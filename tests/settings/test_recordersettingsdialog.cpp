@@ -130,6 +130,58 @@ TEST_F(RecorderSettingsDialogTest, RestoreWritesTheDefaultsAndStaysOpen)
     EXPECT_EQ(part<QTextEdit>(dialog, "folderText")->toPlainText(), QDir::currentPath() + "/test.wav");
 }
 
+// Restore asks the back end again: a device plugged in after the dialog was
+// built is offered and restored to, and one that went is no longer offered.
+TEST_F(RecorderSettingsDialogTest, RestoreAsksTheBackEndAgain)
+{
+    RecorderBackendLists now = sampleLists();
+    int asked = 0;
+    RecorderSettingsDialog dialog(RecorderSettingsDialog::BackendQuery([&] {
+        ++asked;
+        return now;
+    }));
+    ASSERT_EQ(asked, 1);
+    ASSERT_EQ(combo(dialog, "deviceComboBox")->currentText(), QStringLiteral("default:"));
+
+    now.devices = QStringList{"alsa:usb-headset", "default:"};
+    now.codecs = QStringList{"audio/x-flac", "audio/x-raw"};
+    now.containers = QStringList{"application/ogg"};
+    now.sampleRates = {16000, 48000};
+    const int result = execDriven(dialog, [&] {
+        part<QPushButton>(dialog, "restoreButton")->click();
+        part<QPushButton>(dialog, "closeButton")->click();
+    });
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_EQ(asked, 2);
+    QSettings &s = rawStore();
+    EXPECT_EQ(s.value(SettingsKeys::RecorderDevice).toString(), QStringLiteral("alsa:usb-headset"));
+    EXPECT_EQ(s.value(SettingsKeys::RecorderCodec).toString(), QStringLiteral("audio/x-flac"));
+    EXPECT_EQ(s.value(SettingsKeys::RecorderContainer).toString(), QStringLiteral("application/ogg"));
+    EXPECT_EQ(s.value(SettingsKeys::RecorderSampleRate).toInt(), 16000);
+    EXPECT_EQ(items(combo(dialog, "deviceComboBox")), now.devices);
+    EXPECT_EQ(items(combo(dialog, "codecComboBox")), now.codecs);
+    EXPECT_EQ(items(combo(dialog, "containerComboBox")), now.containers);
+    EXPECT_EQ(items(combo(dialog, "sampleRateComboBox")), (QStringList{"16000", "48000"}));
+    EXPECT_EQ(combo(dialog, "deviceComboBox")->currentText(), QStringLiteral("alsa:usb-headset"));
+    EXPECT_EQ(combo(dialog, "codecComboBox")->currentText(), QStringLiteral("audio/x-flac"));
+    EXPECT_EQ(combo(dialog, "containerComboBox")->currentText(), QStringLiteral("application/ogg"));
+    EXPECT_EQ(combo(dialog, "sampleRateComboBox")->currentData().toInt(), 16000);
+
+    // Everything unplugged: the stored choices stay, the standard rates are
+    // offered, and Save still writes no empty choice.
+    now = RecorderBackendLists();
+    execDriven(dialog, [&] {
+        part<QPushButton>(dialog, "restoreButton")->click();
+        part<QPushButton>(dialog, "saveButton")->click();
+    });
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(combo(dialog, "deviceComboBox")->count(), 0);
+    EXPECT_EQ(combo(dialog, "sampleRateComboBox")->count(), 7);
+    EXPECT_EQ(s.value(SettingsKeys::RecorderDevice).toString(), QStringLiteral("alsa:usb-headset"));
+    EXPECT_EQ(s.value(SettingsKeys::RecorderCodec).toString(), QStringLiteral("audio/x-flac"));
+    EXPECT_EQ(s.value(SettingsKeys::RecorderSampleRate).toInt(), 8000);
+}
+
 TEST_F(RecorderSettingsDialogTest, CloseWritesNothingAndKeepsTheChoicesForTheNextOpening)
 {
     RecorderSettingsDialog dialog(sampleLists());
