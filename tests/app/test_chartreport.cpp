@@ -44,20 +44,11 @@ const QSize kEnergySize(820, 240);
 const QSize kPitchSize(800, 230);
 const QSize kSpectrumSize(780, 250);
 
+// The report's values with no processing key in the store.
 ReportValues defaultValues()
 {
-    ReportValues v;
-    v.device = QStringLiteral("default:");
-    v.codec = QStringLiteral("audio/x-raw");
-    v.container = QStringLiteral("audio/x-wav");
-    v.sampleRate = 8000;
-    v.windowTime = 0.04;
-    v.hopTime = 0.02;
-    v.bufferTime = 5;
-    v.lpcOrder = 13;
-    v.cepstrumOrder = 15;
-    v.filterCount = 30;
-    return v;
+    return ReportValues{QStringLiteral("default:"), QStringLiteral("audio/x-raw"), QStringLiteral("audio/x-wav"),
+                        8000, 0.04, 0.02, 5, 13, 15, 30};
 }
 
 // A window of fixed size with three real charts holding some data.
