@@ -120,6 +120,17 @@ void cutFrames(const AnalysisFrameBuffer &buffer, const QVector<double> &ringVec
     }
 }
 
+bool finiteState(const IirFilterState &state)
+{
+    for (int k = 0; k < state.x.size(); ++k)
+        if (!std::isfinite(state.x[k]))
+            return false;
+    for (int k = 0; k < state.y.size(); ++k)
+        if (!std::isfinite(state.y[k]))
+            return false;
+    return true;
+}
+
 // Both filters over one new block, the plain copy taken between them.
 bool filterBlock(AnalysisFrameBuffer &buffer, const QVector<double> &block)
 {
@@ -131,11 +142,22 @@ bool filterBlock(AnalysisFrameBuffer &buffer, const QVector<double> &block)
         || buffer.plainWork.size() != buffer.bufferSamples)
         return false;
     // Only the new block is filtered; the states carry the stream across.
-    std::memcpy(buffer.work.data(), block.constData(), sizeof(double) * size_t(block.size()));
+    // A sample that is not a number or infinite is read as 0: in the
+    // filters' memory it would spoil every later sample of the stream.
+    const double *in = block.constData();
+    double *work = buffer.work.data();
+    for (int i = 0; i < block.size(); ++i)
+        work[i] = std::isfinite(in[i]) ? in[i] : 0.0;
     applyFilter(buffer.dcFilter, buffer.dcState, buffer.work);
     std::memcpy(buffer.plainWork.data(), buffer.work.constData(),
                 sizeof(double) * size_t(block.size()));
     applyFilter(buffer.preEmphasis, buffer.preEmphasisState, buffer.work);
+    // Finite samples too large for the arithmetic overflow the same way;
+    // the stream then starts again from rest.
+    if (!finiteState(buffer.dcState) || !finiteState(buffer.preEmphasisState)) {
+        buffer.dcState = createIirFilterState(buffer.filterOrder);
+        buffer.preEmphasisState = createIirFilterState(buffer.filterOrder);
+    }
     shiftIn(buffer.ring, buffer.work);
     shiftIn(buffer.plainRing, buffer.plainWork);
     return true;

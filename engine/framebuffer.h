@@ -14,7 +14,9 @@
 // it at steps of `hopSamples`, the last one ending with the newest sample.
 // Filtering the ring afresh on every block would let a DC offset through:
 // the DC filter's time constant (5000 samples at 0.9998) is longer than any
-// ring. A new buffer starts from a zero ring and zero filter state.
+// ring. A new buffer starts from a zero ring and zero filter state. A sample
+// that is not finite (NaN, infinity) is read as 0 before the filters, so it
+// costs the frames it falls in and no more.
 //
 // Two frame tables come from each block, cut at the same places with the
 // same window: the pre-emphasised frames, for the spectral views, and the

@@ -7,6 +7,27 @@
 #include <cfloat>
 #include <cmath>
 
+namespace {
+
+// The smallest even length of the form 2^a 3^b 5^c not below n: FFTW's
+// fastest sizes, and much shorter than the next power of two at 44.1 kHz
+// (1764 + 442 samples give 2250, not 4096).
+int smoothSize(int n)
+{
+    for (int m = std::max(n, 2);; ++m) {
+        if (m % 2)
+            continue;
+        int r = m;
+        for (int f : {2, 3, 5})
+            while (r % f == 0)
+                r /= f;
+        if (r == 1)
+            return m;
+    }
+}
+
+} // namespace
+
 PitchEstimator createPitchEstimator(const int &method, const int &frameSize, const int &sampleRate,
                                     const int &pitchMin, const int &pitchMax)
 {
@@ -21,6 +42,13 @@ PitchEstimator createPitchEstimator(const int &method, const int &frameSize, con
     if (pitchMin > 0)
         e.maxLag = sampleRate / pitchMin;
     e.work = createVector(frameSize, 0);
+    if (method != Acf)
+        e.scratch = createVector(frameSize, 0);
+    if (frameSize > 0 && frameSize <= (1 << 24) && e.maxLag > 0) {
+        const int top = std::min(e.maxLag + 1, frameSize - 1);
+        const int n = smoothSize(frameSize + std::max(top, 0));
+        e.acfFft = std::make_shared<FftTransform>(createFftTransform(n, n / 2 + 1));
+    }
     if (method == Cepstrum && frameSize > 0 && frameSize <= (1 << 24)) {
         int n = 1;
         while (n < 2 * frameSize)
@@ -103,51 +131,186 @@ struct AbsDifference {
     double operator()(double a, double b) const { return std::fabs(a - b); }
 };
 
-// First index of the largest value in [from, to); an empty range gives from.
-int firstLargest(const double *curve, int from, int to)
+// Lag sums as the direct formula forms them, one lag at a time, in
+// increasing i.
+double directAcf(const double *x, int n, int k)
 {
-    int best = from;
-    for (int k = from + 1; k < to; ++k)
-        if (curve[k] > curve[best])
-            best = k;
-    return best;
+    double s = 0.0;
+    for (int i = 0; i + k < n; ++i)
+        s += x[i] * x[i + k];
+    return s;
 }
 
-int firstSmallest(const double *curve, int from, int to)
-{
-    int best = from;
-    for (int k = from + 1; k < to; ++k)
-        if (curve[k] < curve[best])
-            best = k;
-    return best;
-}
+// The lag of the extremum the search takes, with its neighbours' values.
+struct Extremum {
+    int lag = -1; // -1: none
+    double before = 0, at = 0, after = 0;
+};
 
-// The quefrency of the strongest peak in [from, to), a peak counting with its
-// larger neighbour: a period that falls between two samples splits its peak
-// over both and would otherwise lose to a rahmonic that falls on one. Of the
-// winning pair the larger value is taken. An empty range gives from.
-int cepstralPeak(const double *c, int n, int from, int to)
+// The first best local extremum among the lags from .. last (maxima when
+// `largest`, else minima): a lag counts only with a neighbour on each side
+// inside the curve (0 .. size - 1), rising strictly into it and not rising
+// after it (falling, for minima), so a slope that runs off the range's edge
+// gives none. Of equal extrema the first is kept.
+Extremum firstBestExtremum(const double *c, int size, int from, int last, bool largest)
 {
-    if (to <= from + 1)
-        return from;
-    int best = from;
-    int partner = from;
-    double bestScore = 0;
-    for (int q = from; q < to; ++q) {
-        int neighbour = q;
-        if (q > 0)
-            neighbour = q - 1;
-        if (q + 1 < n && (neighbour == q || c[q + 1] > c[neighbour]))
-            neighbour = q + 1;
-        const double score = c[q] + (neighbour == q ? c[q] : c[neighbour]);
-        if (q == from || score > bestScore) {
-            bestScore = score;
-            best = q;
-            partner = neighbour;
+    Extremum best;
+    const int begin = std::max(from, 1);
+    const int end = std::min(last, size - 2);
+    for (int k = begin; k <= end; ++k) {
+        const double v = c[k];
+        const bool extremum = largest ? (c[k - 1] < v && v >= c[k + 1])
+                                      : (c[k - 1] > v && v <= c[k + 1]);
+        if (!extremum)
+            continue;
+        if (best.lag < 0 || (largest ? v > best.at : v < best.at)) {
+            best.lag = k;
+            best.before = c[k - 1];
+            best.at = v;
+            best.after = c[k + 1];
         }
     }
-    if (partner >= from && partner < to && c[partner] > c[best])
-        return partner;
+    return best;
+}
+
+// The parabola through the extremum and its two neighbours puts the period
+// between samples; its vertex lies within half a lag of the extremum.
+double refinedLag(const Extremum &e)
+{
+    const double bend = e.before - 2.0 * e.at + e.after;
+    if (!(bend != 0.0))
+        return e.lag;
+    const double shift = 0.5 * (e.before - e.after) / bend;
+    return e.lag + std::clamp(shift, -0.5, 0.5);
+}
+
+// The last lag the search takes: maxLag - 1, or minLag itself when the
+// limits are equal (a range of one lag).
+int lastSearched(const PitchEstimator &e)
+{
+    return e.minLag == e.maxLag ? e.minLag : e.maxLag - 1;
+}
+
+// The autocorrelation through the transform, lags 0 .. top: the frame,
+// zero-padded to at least n + top, gives the power spectrum, whose inverse
+// holds the linear lag sums unwrapped up to that lag.
+void acfByTransform(FftTransform &fft, const QVector<double> &frame, int top, double *curve)
+{
+    fftForward(fft, frame);
+    for (int k = 0; k < fft.bins; ++k) {
+        const double re = fft.spectrum[k][0];
+        const double im = fft.spectrum[k][1];
+        fft.spectrum[k][0] = re * re + im * im;
+        fft.spectrum[k][1] = 0.0;
+    }
+    fftw_execute(fft.backwardPlan);
+    const double scale = 1.0 / fft.size;
+    for (int k = 0; k <= top; ++k)
+        curve[k] = fft.output[k] * scale;
+}
+
+// The transform's rounding is far below `tolerance` (a billionth of the
+// frame's energy) but may split values that the direct sums make equal.
+// Where two neighbours, or the best extremum and another, lie within it of
+// each other, the direct sums are put in, so the search decides ties as
+// on the direct curve.
+Extremum exactTies(const double *x, int n, int from, int last, double *curve, int size,
+                   double tolerance)
+{
+    int exactTo = -1;
+    for (int k = std::max(from - 1, 1); k <= std::min(last + 1, size - 1); ++k) {
+        if (std::fabs(curve[k] - curve[k - 1]) > tolerance)
+            continue;
+        if (k - 1 > exactTo)
+            curve[k - 1] = directAcf(x, n, k - 1);
+        curve[k] = directAcf(x, n, k);
+        exactTo = k;
+    }
+    Extremum best = firstBestExtremum(curve, size, from, last, true);
+    if (best.lag < 0)
+        return best;
+    bool tied = false;
+    for (int k = std::max(from, 1); k <= std::min(last, size - 2); ++k) {
+        if (k == best.lag || curve[k] < best.at - tolerance)
+            continue;
+        if (curve[k - 1] < curve[k] && curve[k] >= curve[k + 1]) {
+            curve[k] = directAcf(x, n, k);
+            tied = true;
+        }
+    }
+    if (!tied)
+        return best;
+    curve[best.lag] = directAcf(x, n, best.lag);
+    return firstBestExtremum(curve, size, from, last, true);
+}
+
+// A local extremum is a period only where the frame repeats. The products
+// x[i] x[i + lag] of a periodic frame all have one sign, whatever the window
+// does to their size, so their sum is the sum of their magnitudes; the frame
+// repeats when the sum is at least kRepeat of that. A formant's ringing in a
+// voice below the pitch floor agrees too little. Low-pitched noise (brown,
+// pink) agrees with itself at every short lag, but its autocorrelation only
+// ripples there: the lag's must also rise by kRise of the same magnitude
+// sum from the lowest value at a shorter lag.
+constexpr double kRepeat = 0.5;
+constexpr double kRise = 0.5;
+
+// acf holds the frame's autocorrelation over lags 0 .. at least lag.
+bool repeatsAt(const double *x, int n, const double *acf, double lag)
+{
+    const int l = int(std::lround(lag));
+    if (l < 1 || l >= n)
+        return false;
+    double magnitude = 0;
+    for (int i = 0; i + l < n; ++i)
+        magnitude += std::fabs(x[i] * x[i + l]);
+    if (!(acf[l] >= kRepeat * magnitude))
+        return false;
+    double valley = acf[0];
+    for (int k = 1; k <= l; ++k)
+        valley = std::min(valley, acf[k]);
+    return acf[l] - valley >= kRise * magnitude;
+}
+
+// The same for the methods whose curve is not the autocorrelation: the lag
+// sums up to the lag, side by side.
+bool frameRepeatsAt(PitchEstimator &e, const QVector<double> &frame, double lag)
+{
+    const int n = frame.size();
+    const int l = int(std::lround(lag));
+    QVector<double> &scratch = e.scratch;
+    if (l < 1 || l >= n || scratch.size() < l + 1)
+        return false;
+    FftTransform *fft = e.acfFft.get();
+    if (fft && fft->isValid() && fft->backwardPlan && fft->size >= n + l) {
+        acfByTransform(*fft, frame, l, scratch.data());
+    } else {
+        lagSums(frame.constData(), n, l, scratch.data(), Product());
+        scratch[0] = directAcf(frame.constData(), n, 0);
+    }
+    return repeatsAt(frame.constData(), n, scratch.constData(), lag);
+}
+
+// The quefrency of the strongest cepstral peak in from .. last: a local
+// maximum, scored with its larger neighbour, since a period that falls
+// between two samples splits its peak over both and would otherwise lose to
+// a rahmonic that falls on one. Of equal scores the first is kept.
+Extremum cepstralPeak(const double *c, int n, int from, int last)
+{
+    Extremum best;
+    double bestScore = 0;
+    for (int q = std::max(from, 1); q <= std::min(last, n - 2); ++q) {
+        if (!(c[q - 1] < c[q] && c[q] >= c[q + 1]))
+            continue;
+        const double score = c[q] + std::max(c[q - 1], c[q + 1]);
+        if (best.lag < 0 || score > bestScore) {
+            bestScore = score;
+            best.lag = q;
+            best.before = c[q - 1];
+            best.at = c[q];
+            best.after = c[q + 1];
+        }
+    }
     return best;
 }
 
@@ -159,10 +322,33 @@ void pitchAcf(PitchEstimator &estimator, const QVector<double> &frame, double &p
     if (!passesGates(estimator, Acf, frame))
         return;
     const int n = frame.size();
+    const int from = estimator.minLag;
+    const int last = lastSearched(estimator);
+    // One lag past the search, for the last lag's neighbour.
+    const int top = std::min(last + 1, n - 1);
     double *work = estimator.work.data();
-    lagSums(frame.constData(), n, std::min(estimator.maxLag, n - 1), work, Product());
+    FftTransform *fft = estimator.acfFft.get();
+    Extremum best;
+    if (fft && fft->isValid() && fft->backwardPlan && fft->size >= n + top) {
+        acfByTransform(*fft, frame, top, work);
+        best = exactTies(frame.constData(), n, from, last, work, top + 1, 1e-9 * work[0]);
+    } else {
+        lagSums(frame.constData(), n, top, work, Product());
+        work[0] = directAcf(frame.constData(), n, 0);
+        best = firstBestExtremum(work, top + 1, from, last, true);
+    }
+    const double energy = work[0];
+    // The curve's lag 0 is kept as 1; the search compared lag 1 with the
+    // frame's energy, which no other lag exceeds.
     work[0] = 1.0;
-    const int lag = firstLargest(work, estimator.minLag, estimator.maxLag);
+    if (best.lag < 0)
+        return;
+    const double lag = refinedLag(best);
+    work[0] = energy;
+    const bool repeats = repeatsAt(frame.constData(), n, work, lag);
+    work[0] = 1.0;
+    if (!repeats)
+        return;
     pitch = double(estimator.sampleRate) / lag;
 }
 
@@ -172,10 +358,17 @@ void pitchAmdf(PitchEstimator &estimator, const QVector<double> &frame, double &
     if (!passesGates(estimator, Amdf, frame))
         return;
     const int n = frame.size();
+    const int last = lastSearched(estimator);
+    const int top = std::min(last + 1, n - 1);
     double *work = estimator.work.data();
-    lagSums(frame.constData(), n, std::min(estimator.maxLag, n - 1), work, AbsDifference());
+    lagSums(frame.constData(), n, top, work, AbsDifference());
     work[0] = 0.0;
-    const int lag = firstSmallest(work, estimator.minLag, estimator.maxLag);
+    const Extremum best = firstBestExtremum(work, top + 1, estimator.minLag, last, false);
+    if (best.lag < 0)
+        return;
+    const double lag = refinedLag(best);
+    if (!frameRepeatsAt(estimator, frame, lag))
+        return;
     pitch = double(estimator.sampleRate) / lag;
 }
 
@@ -197,10 +390,8 @@ void pitchCepstrum(FftTransform &analyzerFft, PitchEstimator &estimator,
         return;
 
     // Held at half the transform: quefrencies above it repeat the lower ones.
-    const int end = std::min(estimator.maxLag, fft.size / 2 + 1);
-    if (estimator.minLag != estimator.maxLag && end <= estimator.minLag)
-        return;
-    if (estimator.minLag > fft.size / 2)
+    const int last = std::min(lastSearched(estimator), fft.size / 2);
+    if (last < estimator.minLag)
         return;
     if (!fftForward(fft, frame))
         return;
@@ -229,7 +420,12 @@ void pitchCepstrum(FftTransform &analyzerFft, PitchEstimator &estimator,
     const int n = std::min(estimator.frameSize, fft.size);
     for (int q = 0; q < n; ++q)
         work[q] = fft.output[q] * scale;
-    const int lag = cepstralPeak(work, n, estimator.minLag, end);
+    const Extremum best = cepstralPeak(work, n, estimator.minLag, last);
+    if (best.lag < 0)
+        return;
+    const double lag = refinedLag(best);
+    if (!frameRepeatsAt(estimator, frame, lag))
+        return;
     pitch = double(estimator.sampleRate) / lag;
 }
 

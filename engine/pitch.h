@@ -14,6 +14,13 @@
 // frameSize), then three gates: isVoiced, energy not below `level`, and
 // zero-crossing rate not above `tolerance`. A frame that fails any of them
 // gets 0 and leaves `work` as it was.
+//
+// The search takes lags minLag .. maxLag - 1 (minLag alone when the two are
+// equal) and accepts only a local extremum there, with a neighbour on each
+// side inside the curve: a curve that only rises or falls across the range
+// has no period in it, and the frame gets 0. Of equal extrema the first
+// wins. The parabola through the extremum and its two neighbours places the
+// period between samples: pitch = sampleRate / refined lag.
 
 struct VoicingThresholds {
     double tolerance = 0; // largest zero-crossing rate (0 .. 1) still given a pitch
@@ -27,9 +34,18 @@ struct PitchEstimator {
     int frameSize = 0;              // the only frame length accepted
     int minLag = 0;                 // sampleRate / pitch maximum: shortest lag searched
     int maxLag = 0;                 // sampleRate / pitch minimum: end of the search, not searched
-    // Lag curve (or cepstrum) of the last frame that passed the gates. It is
-    // exact over lags 0 .. maxLag; later lags are not computed.
+    // Lag curve (or cepstrum) of the last frame that passed the gates, over
+    // lags 0 .. one past the search; later lags are not computed.
     QVector<double> work;
+    // The frame's autocorrelation for the AMDF and cepstrum methods' check
+    // that the frame repeats at the lag found (frameSize values; empty for
+    // the ACF method, whose curve is that already).
+    QVector<double> scratch;
+    // The autocorrelation's transform, at least frameSize + maxLag + 1 long
+    // so the lag sums come out unwrapped: the ACF method's curve, and the
+    // other methods' check that the frame repeats at the lag they found.
+    // Plans keep their buffers, so copies share it rather than copy it.
+    std::shared_ptr<FftTransform> acfFft;
     // The cepstrum's own transform, at least twice the frame long, for when
     // the analyser's is shorter (see pitchCepstrum). Only scratch space, so
     // copies of an estimator may share it; null unless the method is Cepstrum.
@@ -46,23 +62,24 @@ PitchEstimator createPitchEstimator(const int &method, const int &frameSize, con
 void setVoicingTolerance(VoicingThresholds &thresholds, const double &value);
 void setVoicingLevel(VoicingThresholds &thresholds, const double &value);
 
-// Lag L of the first largest autocorrelation over minLag .. maxLag - 1;
-// pitch = sampleRate / L. work[0] = 1, work[k] = sum x[i] x[i + k].
+// The first largest local maximum of the autocorrelation. work[0] = 1,
+// work[k] = sum x[i] x[i + k] up to one lag past the search, computed
+// through the transform; where rounding could split equal sums the direct
+// sums decide, so ties fall as on the direct curve.
 void pitchAcf(PitchEstimator &estimator, const QVector<double> &frame, double &pitch);
 
-// Lag L of the first smallest sum of |x[i] - x[i + k]| over minLag .. maxLag - 1.
+// The first smallest local minimum of the sums of |x[i] - x[i + k]|.
 void pitchAmdf(PitchEstimator &estimator, const QVector<double> &frame, double &pitch);
 
 // Real cepstrum: the inverse transform, scaled by 1/N, of the log magnitude
 // spectrum floored 40 dB below its peak; L is the quefrency of the strongest
-// peak over minLag .. maxLag - 1 (a value counted with its larger neighbour,
+// local maximum over the search (a value counted with its larger neighbour,
 // so a period between two samples is not split), none above N / 2 (the
 // mirror image of the lower half). A window whose ends are not 0
 // acts as two impulses W - 1 and N - W + 1 apart around a transform of N, so
 // the transform must be at least 2W long for that echo to stay out of the
 // search: the analyser's `fft` is used when it is, the estimator's own
-// otherwise. A range that the N / 2 cap leaves empty gives 0; equal pitch
-// limits give sampleRate / minLag as for the other methods.
+// otherwise. A range that the N / 2 cap leaves empty gives 0.
 void pitchCepstrum(FftTransform &fft, PitchEstimator &estimator, const QVector<double> &frame,
                    double &pitch);
 
@@ -78,5 +95,7 @@ void pitchesCepstrum(FftTransform &fft, PitchEstimator &estimator,
 // Octave correction on a curve where larger is better: the double lag is
 // taken when its value is within 30 % of the lag's, else the half lag under
 // the same rule. A lag outside the curve, or a value of 0 or less (no
-// relative comparison), is returned unchanged.
+// relative comparison), is returned unchanged. The methods do not call it:
+// on a windowed frame the lag sums shrink with the lag, so it would move
+// good periods an octave down as often as it mends a doubled pitch.
 int correctLag(const QVector<double> &curve, const int &lag);

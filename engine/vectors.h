@@ -6,8 +6,10 @@
 // QVector<QVector<double>> whose rows all have one length.
 
 // Stored in int fields of the structures; the main window maps combo indices
-// onto these values.
-enum WindowType {
+// onto these values. The underlying type is fixed, so any int converts to
+// each of them and back unchanged (an unknown value falls to each switch's
+// default).
+enum WindowType : int {
     Flat = 0,
     Hamming = 1,
     Hann = 2,
@@ -19,13 +21,13 @@ enum WindowType {
     Triangular = 8
 };
 
-enum PitchMethod {
+enum PitchMethod : int {
     Acf = 0,
     Amdf = 1,
     Cepstrum = 2
 };
 
-enum SeriesAxis {
+enum SeriesAxis : int {
     Time = 0,
     Frequency = 1,
     HalfTime = 2

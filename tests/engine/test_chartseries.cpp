@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -29,6 +30,15 @@ TEST(ChartSeries, AxesByKind)
         EXPECT_EQ(s.minimum, 0.0);
         EXPECT_EQ(s.maximum, 0.0);
     }
+
+    // An axis value of 7 is a SeriesAxis too (the type's range is int's), and
+    // gives the fill.
+    static_assert(std::is_same_v<std::underlying_type_t<SeriesAxis>, int>);
+    static_assert(std::is_same_v<std::underlying_type_t<WindowType>, int>);
+    static_assert(std::is_same_v<std::underlying_type_t<PitchMethod>, int>);
+    const ChartSeries seven = createChartSeries(4, 0, 8000, 2, SeriesAxis(7));
+    EXPECT_EQ(seven.axis, 7);
+    EXPECT_EQ(seven.x, QVector<double>(4, 0.0));
 
     // The structure stores the axis as an int: an unknown value keeps the fill.
     ChartSeries s = createChartSeries(4, 3, 8000, 2, Time);

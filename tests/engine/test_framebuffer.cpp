@@ -426,3 +426,50 @@ TEST(FrameBuffer, InvalidConfigurationsAreInert)
         EXPECT_NE(os.str().find("Frame count = 0 frames."), std::string::npos) << c.what;
     }
 }
+
+// A sample that is not a number or infinite is read as 0 before the filters:
+// the frames are those of the same stream with 0 in its place, and the
+// blocks after it are untouched.
+TEST(FrameBuffer, NonFiniteSamplesReadAsZero)
+{
+    const double bad[] = {std::nan(""), INFINITY, -INFINITY};
+    for (double b : bad) {
+        SCOPED_TRACE(b);
+        AnalysisFrameBuffer fb = defaultBuffer();
+        AnalysisFrameBuffer clean = defaultBuffer();
+        auto frames = createMatrix(2, 320, 0), plain = createMatrix(2, 320, 0);
+        auto cleanFrames = createMatrix(2, 320, 0), cleanPlain = createMatrix(2, 320, 0);
+        for (int block = 0; block < 4; ++block) {
+            QVector<double> in(320);
+            for (int i = 0; i < 320; ++i)
+                in[i] = 0.4 * std::sin(0.07 * (block * 320 + i));
+            QVector<double> zeroed = in;
+            if (block == 1) {
+                in[17] = b;
+                zeroed[17] = 0.0;
+                in[300] = b;
+                zeroed[300] = 0.0;
+            }
+            processBuffer(fb, in, frames, plain);
+            processBuffer(clean, zeroed, cleanFrames, cleanPlain);
+            EXPECT_EQ(frames, cleanFrames) << "block " << block;
+            EXPECT_EQ(plain, cleanPlain) << "block " << block;
+            for (const QVector<double> &row : frames + plain)
+                for (double v : row)
+                    ASSERT_TRUE(std::isfinite(v)) << "block " << block;
+        }
+    }
+    // Finite samples too large for the filters' arithmetic overflow it; the
+    // stream goes on from rest afterwards instead of staying NaN.
+    AnalysisFrameBuffer fb = defaultBuffer();
+    auto frames = createMatrix(2, 320, 0), plain = createMatrix(2, 320, 0);
+    QVector<double> huge(320, 0.0);
+    huge[10] = 1e308;
+    huge[11] = -1e308;
+    processBuffer(fb, huge, frames, plain);
+    for (int block = 0; block < 3; ++block)
+        processBuffer(fb, QVector<double>(320, 0.1), frames, plain);
+    for (const QVector<double> &row : frames + plain)
+        for (double v : row)
+            ASSERT_TRUE(std::isfinite(v));
+}

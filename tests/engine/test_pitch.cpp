@@ -42,6 +42,24 @@ QVector<double> pulseTrain(int n, int rate, double f0, double band, double start
     return x;
 }
 
+double cents(double pitch, double f)
+{
+    return 1200.0 * std::log2(pitch / f);
+}
+
+// A frame of zeros with the pulse {1, 2, 1} starting at each position:
+// its lag sums are small integers, so equal sums are exactly equal.
+QVector<double> pulses(int n, std::initializer_list<int> at)
+{
+    QVector<double> x(n, 0.0);
+    for (int p : at) {
+        x[p] += 1;
+        x[p + 1] += 2;
+        x[p + 2] += 1;
+    }
+    return x;
+}
+
 PitchEstimator estimator(int method, int frameSize, int rate, int lo, int hi,
                          double level = -80, double tolerance = 0.3)
 {
@@ -100,10 +118,13 @@ TEST(Pitch, Creation)
     EXPECT_EQ(t.level, -80.0);
 }
 
+// The Part's sines: the lag grid alone gives 8000 / 40 and 8000 / 53 Hz; the
+// parabola through the peak and its neighbours comes within cents of the
+// tone (a lone sine under a window keeps a small pull towards shorter lags).
 TEST(Pitch, SinesByAcfAndAmdf)
 {
-    struct Case { double f; double pitch; };
-    const Case cases[] = {{200, 8000.0 / 40}, {150, 8000.0 / 53}};
+    struct Case { double f; double centsWithin; };
+    const Case cases[] = {{200, 10}, {150, 15}};
     for (const Case &c : cases) {
         const QVector<double> x = windowedSine(320, 8000, c.f, 0.5);
         double energy = 0, rate = 0;
@@ -117,10 +138,70 @@ TEST(Pitch, SinesByAcfAndAmdf)
         double p1 = -1, p2 = -1;
         pitchAcf(acf, x, p1);
         pitchAmdf(amdf, x, p2);
-        EXPECT_DOUBLE_EQ(p1, c.pitch) << c.f;
-        EXPECT_DOUBLE_EQ(p2, c.pitch) << c.f;
+        EXPECT_NEAR(cents(p1, c.f), 0, c.centsWithin) << c.f << " Hz: " << p1;
+        EXPECT_NEAR(cents(p2, c.f), 0, c.centsWithin) << c.f << " Hz: " << p2;
         EXPECT_EQ(acf.work[0], 1.0);
         EXPECT_EQ(amdf.work[0], 0.0);
+    }
+}
+
+// Equal sums at several lags: the first wins, for the transform's curve as
+// for the direct one. Pulses at 0, 20 and 50 give the autocorrelation 6 at
+// lags 20, 30 and 50 (4 beside each), and the magnitude differences 8 at
+// lags 30 and 50 (12 beside each, and 12 at lag 20).
+TEST(Pitch, FirstOfEqualExtremaWins)
+{
+    const QVector<double> x = pulses(320, {0, 20, 50});
+    PitchEstimator acf = estimator(Acf, 320, 8000, 100, 500, -200, 1.0);
+    ASSERT_TRUE(acf.acfFft);
+    double p = 0;
+    pitchAcf(acf, x, p);
+    EXPECT_DOUBLE_EQ(p, 8000.0 / 20);
+    for (int k : {20, 30, 50})
+        EXPECT_EQ(acf.work[k], 6.0) << k; // the direct sums, exactly
+
+    PitchEstimator direct = estimator(Acf, 320, 8000, 100, 500, -200, 1.0);
+    direct.acfFft.reset(); // the direct lag sums
+    p = 0;
+    pitchAcf(direct, x, p);
+    EXPECT_DOUBLE_EQ(p, 8000.0 / 20);
+
+    PitchEstimator amdf = estimator(Amdf, 320, 8000, 100, 500, -200, 1.0);
+    p = 0;
+    pitchAmdf(amdf, x, p);
+    EXPECT_DOUBLE_EQ(amdf.work[30], 8.0);
+    EXPECT_DOUBLE_EQ(amdf.work[50], 8.0);
+    EXPECT_DOUBLE_EQ(p, 8000.0 / 30);
+}
+
+// A peak whose neighbours are equal puts the parabola's vertex on the lag
+// itself: the pitch is the rate over the lag in double precision, 8000 / 53
+// = 150.94 Hz, not the integer quotient 150.
+TEST(Pitch, PitchIsTheRateOverTheLag)
+{
+    const QVector<double> x = pulses(320, {10, 63});
+    for (int method : {Acf, Amdf}) {
+        PitchEstimator e = estimator(method, 320, 8000, 100, 500, -200, 1.0);
+        double p = 0;
+        method == Acf ? pitchAcf(e, x, p) : pitchAmdf(e, x, p);
+        EXPECT_DOUBLE_EQ(p, 8000.0 / 53) << method;
+    }
+}
+
+// A curve that only rises or only falls across the lag range has no period
+// there: a sine below the pitch floor gets no pitch rather than the range's
+// edge.
+TEST(Pitch, NoExtremumInsideTheRangeGivesNoPitch)
+{
+    struct Case { double f; };
+    for (const Case c : {Case{60}, Case{70}, Case{90}}) {
+        const QVector<double> x = windowedSine(320, 8000, c.f, 0.5);
+        for (int method : {Acf, Amdf}) {
+            PitchEstimator e = estimator(method, 320, 8000, 100, 500, -200, 1.0);
+            double p = -1;
+            method == Acf ? pitchAcf(e, x, p) : pitchAmdf(e, x, p);
+            EXPECT_EQ(p, 0.0) << c.f << " Hz, method " << method;
+        }
     }
 }
 
@@ -171,16 +252,22 @@ TEST(Pitch, Gates)
     EXPECT_EQ(p, 0.0);
 }
 
-TEST(Pitch, EqualLimitsGiveTheSingleLag)
+// Equal limits search the one lag they give: a period there is taken, a
+// frame whose curve has no extremum at that lag gets no pitch.
+TEST(Pitch, EqualLimitsSearchTheSingleLag)
 {
-    const QVector<double> x = windowedSine(320, 8000, 200, 0.5);
+    const QVector<double> atLag = pulses(320, {10, 71});
+    const QVector<double> elsewhere = windowedSine(320, 8000, 200, 0.5);
     for (int method : {Acf, Amdf}) {
-        PitchEstimator e = estimator(method, 320, 8000, 130, 130);
+        PitchEstimator e = estimator(method, 320, 8000, 130, 130, -200, 1.0);
         ASSERT_EQ(e.minLag, 61);
         ASSERT_EQ(e.maxLag, 61);
         double p = 0;
-        method == Acf ? pitchAcf(e, x, p) : pitchAmdf(e, x, p);
+        method == Acf ? pitchAcf(e, atLag, p) : pitchAmdf(e, atLag, p);
         EXPECT_DOUBLE_EQ(p, 8000.0 / 61) << method;
+        p = -1;
+        method == Acf ? pitchAcf(e, elsewhere, p) : pitchAmdf(e, elsewhere, p);
+        EXPECT_EQ(p, 0.0) << method;
     }
 }
 
@@ -233,10 +320,15 @@ TEST(Pitch, BlockLoops)
     PitchEstimator amdf = estimator(Amdf, 320, 8000, 100, 500);
     QVector<double> out = {-1, -1};
     pitchesAcf(acf, frames, out);
-    EXPECT_EQ(out, QVector<double>({200, 0}));
+    double single = 0;
+    pitchAcf(acf, frames[0], single);
+    EXPECT_EQ(out, QVector<double>({single, 0}));
+    EXPECT_NEAR(out[0], 200, 1);
     out = {-1, -1};
     pitchesAmdf(amdf, frames, out);
-    EXPECT_EQ(out, QVector<double>({200, 0}));
+    pitchAmdf(amdf, frames[0], single);
+    EXPECT_EQ(out, QVector<double>({single, 0}));
+    EXPECT_NEAR(out[0], 200, 1);
 
     QVector<double> three = {7, 7, 7};
     pitchesAcf(acf, frames, three);
@@ -262,10 +354,43 @@ TEST(Pitch, CorrectLag)
     EXPECT_EQ(correctLag(curve, 3), 3);
     EXPECT_EQ(correctLag({0, -4, -5, 0, -1}, 2), 2);
     EXPECT_EQ(correctLag({}, 0), 0);
+    // Both the double and the half lag within 30 %: the double is tried first.
+    EXPECT_EQ(correctLag({0, 0, 9, 0, 10, 0, 0, 0, 9, 0}, 4), 8);
+    EXPECT_EQ(correctLag({0, 0, 9, 0, 10, 0, 0, 0, 6, 0}, 4), 2);
 }
 
-// The lag sums run lag by lag side by side for speed; they must give the
-// direct formula's curve and the same pitch on every frame.
+// The search written out slowly on a direct curve: the first best local
+// extremum over minLag .. maxLag - 1, the parabola through it and its
+// neighbours, and the check that the frame repeats at the lag: the sum of
+// x[i] x[i + lag] is at least half the sum of their magnitudes, and stands
+// that much above the lowest autocorrelation at a shorter lag.
+double slowPitch(const QVector<double> &frame, const QVector<double> &curve,
+                 const QVector<double> &acf, int rate, int minLag, int maxLag, bool largest)
+{
+    int best = -1;
+    for (int k = std::max(minLag, 1); k < maxLag && k + 1 < curve.size(); ++k) {
+        const bool extremum = largest ? curve[k - 1] < curve[k] && curve[k] >= curve[k + 1]
+                                      : curve[k - 1] > curve[k] && curve[k] <= curve[k + 1];
+        if (extremum && (best < 0 || (largest ? curve[k] > curve[best] : curve[k] < curve[best])))
+            best = k;
+    }
+    if (best < 0)
+        return 0;
+    const double a = curve[best - 1], b = curve[best], c = curve[best + 1];
+    const double lag = best + 0.5 * (a - c) / (a - 2 * b + c);
+    const int l = int(std::lround(lag));
+    double magnitude = 0;
+    for (int i = 0; i + l < frame.size(); ++i)
+        magnitude += std::abs(frame[i] * frame[i + l]);
+    const double valley = *std::min_element(acf.begin(), acf.begin() + l + 1);
+    if (acf[l] < 0.5 * magnitude || acf[l] - valley < 0.5 * magnitude)
+        return 0;
+    return double(rate) / lag;
+}
+
+// The autocorrelation comes through the transform and the magnitude
+// differences from lag sums run side by side; both must give the direct
+// formula's curve to rounding and the slow search's pitch on every frame.
 TEST(Pitch, FastLagCurvesMatchTheDirectFormula)
 {
     struct Config { int rate; double window; double hop; int lo; int hi; };
@@ -274,6 +399,7 @@ TEST(Pitch, FastLagCurvesMatchTheDirectFormula)
         {8000, 0.03, 0.01, 80, 400},
         {16000, 0.025, 0.01, 100, 500},
         {8000, 0.02, 0.02, 50, 5000}, // maxLag equals the frame: every lag searched
+        {44100, 0.04, 0.02, 100, 500},
         {48000, 0.1, 0.005, 80, 5000},
     };
     std::mt19937 rng(7);
@@ -283,7 +409,9 @@ TEST(Pitch, FastLagCurvesMatchTheDirectFormula)
         const QVector<double> window = createWindow(n, Hamming);
         PitchEstimator acf = estimator(Acf, n, c.rate, c.lo, c.hi, -200, 1.0);
         PitchEstimator amdf = estimator(Amdf, n, c.rate, c.lo, c.hi, -200, 1.0);
-        int checked = 0;
+        ASSERT_TRUE(acf.acfFft);
+        EXPECT_GE(acf.acfFft->size, n + std::min(acf.maxLag + 1, n - 1));
+        int pitched = 0;
         for (int step = 0; step < 8; ++step) {
             // Harmonics, a slight inharmonic partial and noise, so that
             // neighbouring lags compete.
@@ -298,31 +426,33 @@ TEST(Pitch, FastLagCurvesMatchTheDirectFormula)
             }
             if (!isVoiced(frame))
                 continue;
-            ++checked;
-            const int top = std::min(acf.maxLag, n - 1);
-            struct Method { PitchEstimator *e; QVector<double> ref; bool largest; };
-            Method methods[] = {{&acf, directAcf(frame, top), true},
-                                {&amdf, directAmdf(frame, top), false}};
-            for (Method &m : methods) {
-                double p = 0;
-                if (m.largest)
-                    pitchAcf(*m.e, frame, p);
-                else
-                    pitchAmdf(*m.e, frame, p);
-                double scale = 0;
-                for (int k = 0; k <= top; ++k)
-                    scale = std::max(scale, std::abs(m.ref[k]));
-                for (int k = 0; k <= top; ++k)
-                    ASSERT_NEAR(m.e->work[k], m.ref[k], 1e-9 * scale)
-                        << c.rate << " Hz lag " << k;
-                int best = m.e->minLag;
-                for (int k = m.e->minLag + 1; k < m.e->maxLag; ++k)
-                    if (m.largest ? m.ref[k] > m.ref[best] : m.ref[k] < m.ref[best])
-                        best = k;
-                EXPECT_DOUBLE_EQ(p, double(c.rate) / best) << c.rate << " Hz";
-            }
+            const int top = std::min(acf.maxLag, n - 1); // one past the last lag searched
+            QVector<double> refAcf = directAcf(frame, top);
+            refAcf[0] = 0;
+            for (double v : frame)
+                refAcf[0] += v * v;
+            const QVector<double> refAmdf = directAmdf(frame, top);
+
+            double p = 0;
+            pitchAcf(acf, frame, p);
+            EXPECT_EQ(acf.work[0], 1.0);
+            for (int k = 1; k <= top; ++k)
+                ASSERT_NEAR(acf.work[k], refAcf[k], 1e-12 * refAcf[0]) << c.rate << " Hz lag " << k;
+            // The same extremum; its neighbours to rounding move the vertex
+            // by as little.
+            const double slow = slowPitch(frame, refAcf, refAcf, c.rate, acf.minLag, acf.maxLag, true);
+            EXPECT_NEAR(p, slow, 1e-9 * slow) << c.rate << " Hz, f0 " << f0;
+            EXPECT_EQ(p > 0, slow > 0) << c.rate << " Hz, f0 " << f0;
+            pitched += p > 0;
+
+            p = 0;
+            pitchAmdf(amdf, frame, p);
+            for (int k = 0; k <= top; ++k)
+                ASSERT_NEAR(amdf.work[k], refAmdf[k], 1e-12 * refAmdf[top]) << c.rate << " Hz lag " << k;
+            EXPECT_DOUBLE_EQ(p, slowPitch(frame, refAmdf, refAcf, c.rate, amdf.minLag, amdf.maxLag, false))
+                << c.rate << " Hz, f0 " << f0;
         }
-        EXPECT_GT(checked, 0) << c.rate;
+        EXPECT_GT(pitched, 0) << c.rate;
     }
 }
 
@@ -368,7 +498,7 @@ TEST(Pitch, CepstrumGuards)
     EXPECT_EQ(e.cepstrumFft->size, 1024);
     double p = -1;
     pitchCepstrum(fft, e, x, p);
-    EXPECT_DOUBLE_EQ(p, 200);
+    EXPECT_NEAR(p, 200, 0.5);
     for (int i = 0; i < fft.size; ++i)
         ASSERT_EQ(fft.input[i], 0.0) << i;
     // The curve is the real cepstrum over 1024 points, scaled by 1/N, of the
@@ -391,7 +521,7 @@ TEST(Pitch, CepstrumGuards)
     PitchEstimator borrowing = estimator(Cepstrum, 320, 8000, 100, 500);
     p = -1;
     pitchCepstrum(longer, borrowing, x, p);
-    EXPECT_DOUBLE_EQ(p, 200);
+    EXPECT_NEAR(p, 200, 0.5);
     EXPECT_EQ(longer.input[0], x[0]);
     EXPECT_EQ(longer.input[319], x[319]);
 
@@ -402,7 +532,7 @@ TEST(Pitch, CepstrumGuards)
     for (FftTransform *t : {&inert, &tooShort}) {
         p = -1;
         pitchCepstrum(*t, fresh, x, p);
-        EXPECT_DOUBLE_EQ(p, 200) << t->size;
+        EXPECT_NEAR(p, 200, 0.5) << t->size;
     }
     // No transform long enough at all, a wrong method or frame, silence: 0.
     PitchEstimator noOwn = estimator(Acf, 320, 8000, 100, 500);
@@ -428,16 +558,18 @@ TEST(Pitch, CepstrumGuards)
     PitchEstimator copy = e;
     p = -1;
     pitchCepstrum(fft, copy, x, p);
-    EXPECT_DOUBLE_EQ(p, 200);
+    EXPECT_NEAR(p, 200, 0.5);
 }
 
 // The live chain at the processing defaults: 40 ms blocks of a vowel-like
-// signal through the frame buffer, then each method with the default gates.
+// signal through the frame buffer, then each method with the default gates
+// on the plain (DC-filtered only) frames.
 TEST(Pitch, DefaultChainFindsAVowel)
 {
     AnalysisFrameBuffer fb = createAnalysisFrameBuffer(0.04, 0.02, 0.04, 8000, Hamming, 2);
     setDcFilter(fb, -0.9998);
     setPreEmphasis(fb, -0.97);
+    auto emphasised = createMatrix(fb.frameCount, fb.windowSamples, 0);
     auto frames = createMatrix(fb.frameCount, fb.windowSamples, 0);
     FftTransform fft = createFftTransform(512, 257);
     for (int method : {Acf, Amdf, Cepstrum}) {
@@ -451,7 +583,7 @@ TEST(Pitch, DefaultChainFindsAVowel)
                     v += std::sin(2 * M_PI * 140.0 * h * t + 0.3 * h) / (h * h);
                 in[i] = 0.4 * v;
             }
-            processBuffer(fb, in, frames);
+            processBuffer(fb, in, emphasised, frames);
             if (block == 0)
                 continue; // the first block's frames start on the zero ring
             QVector<double> out = createVector(fb.frameCount, 0);
@@ -462,7 +594,9 @@ TEST(Pitch, DefaultChainFindsAVowel)
             else
                 pitchesCepstrum(fft, e, frames, out);
             for (double p : out)
-                EXPECT_NEAR(p, 140, 0.03 * 140) << "method " << method << ", block " << block;
+                // A fundamental this strong keeps some of a lone sine's pull
+                // towards shorter lags under the window.
+                EXPECT_NEAR(cents(p, 140), 0, 15) << "method " << method << ", block " << block;
         }
     }
 }

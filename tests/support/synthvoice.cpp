@@ -87,6 +87,11 @@ QVector<Formant> highVowel()
     return {{2300, 120}, {2900, 150}, {3400, 200}};
 }
 
+QVector<Formant> frontVowel()
+{
+    return {{300, 80}, {2300, 120}, {2900, 150}};
+}
+
 QVector<double> makeVoice(const VoiceSpec &spec)
 {
     const int n = sampleCount(spec.rate, spec.seconds);
@@ -250,7 +255,7 @@ PitchScore scorePitch(const QVector<FramePitch> &frames, const F0Track &truth)
 
 QStringList catalogue()
 {
-    return {"steady", "glide", "male", "female", "high", "low60", "vibrato", "brown", "pink"};
+    return {"steady", "glide", "male", "female", "high", "front", "low60", "vibrato", "brown", "pink"};
 }
 
 bool catalogueSignal(const QString &name, int rate, QVector<double> &samples, F0Track &truth)
@@ -276,6 +281,11 @@ bool catalogueSignal(const QString &name, int rate, QVector<double> &samples, F0
         spec.seconds = 1.5;
         spec.f0 = steady(150);
         spec.formants = highVowel();
+        spec.tilt = 0.5;
+    } else if (name == "front") {
+        spec.seconds = 1.5;
+        spec.f0 = steady(150);
+        spec.formants = frontVowel();
         spec.tilt = 0.5;
     } else if (name == "low60") {
         spec.seconds = 1.5;

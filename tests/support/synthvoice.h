@@ -33,6 +33,9 @@ QVector<Formant> openVowel();
 // A vowel whose energy lies above 2 kHz (a quarter of 8 kHz): a weak first
 // formant and strong resonances at 2.3, 2.9 and 3.4 kHz.
 QVector<Formant> highVowel();
+// A front vowel (F1 300, F2 2300, F3 2900 Hz): with a source falling 3 dB an
+// octave its energy lies below 2 kHz, and pre-emphasis lifts it above.
+QVector<Formant> frontVowel();
 
 struct VoiceSpec {
     int rate = 16000;
@@ -61,6 +64,7 @@ QVector<double> brownNoise(int rate, double seconds, double rmsDbfs, unsigned se
 //   male     88 .. 112 Hz in three stretches with pauses
 //   female   180 .. 260 Hz in three stretches with pauses
 //   high     150 Hz vowel with its energy above 2 kHz
+//   front    150 Hz front vowel whose energy pre-emphasis lifts above 2 kHz
 //   low60    a 60 Hz voice
 //   vibrato  180 Hz +-50 % at 3 Hz
 //   brown    brown noise at -20 dBFS, no voice
