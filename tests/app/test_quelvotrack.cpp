@@ -3,11 +3,11 @@
 // non-zero exit.
 #include "app/liveanalysis.h"
 #include "chain_support.h"
-#include "tests/audio/wavbuilder.h"
+#include "tests/support/process.h"
+#include "tests/support/wavbuilder.h"
 #include "tests/support/synthvoice.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -19,25 +19,11 @@ using namespace chaintest;
 
 namespace {
 
-struct TrackRun {
-    bool finished = false;
-    int exitCode = -1;
-    QString out, err;
-};
+using testsupport::ProgramRun;
 
-TrackRun track(const QStringList &args)
+ProgramRun track(const QStringList &args)
 {
-    TrackRun r;
-    QProcess p;
-    p.start(QStringLiteral(QUELVO_TRACK), args);
-    // A bound, not a timing: a minute of audio takes well under a second.
-    r.finished = p.waitForStarted(30000) && p.waitForFinished(60000);
-    if (!r.finished)
-        p.kill();
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return testsupport::runProgram(QStringLiteral(QUELVO_TRACK), args);
 }
 
 QVector<qint16> to16(const QVector<double> &x)
@@ -102,7 +88,7 @@ TEST(QuelvoTrackTest, PrintsTheChainsFramesOfAKnownFile)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = writeVoice(c.name, c.rate);
-        const TrackRun r = track(QStringList(c.options) << file);
+        const ProgramRun r = track(QStringList(c.options) << file);
         ASSERT_TRUE(r.finished);
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
@@ -202,7 +188,7 @@ TEST(QuelvoTrackTest, BadOptionsAndFilesGiveAMessageAndAFailure)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const TrackRun r = track(c.args);
+        const ProgramRun r = track(c.args);
         ASSERT_TRUE(r.finished);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
@@ -211,7 +197,7 @@ TEST(QuelvoTrackTest, BadOptionsAndFilesGiveAMessageAndAFailure)
     // Shorter than one block: nothing to print, which is no failure.
     const QString tiny = QDir::current().filePath("tiny.wav");
     ASSERT_TRUE(writeFile(tiny, monoWav(QVector<qint16>(100, 1000), 8000)));
-    const TrackRun r = track({tiny});
+    const ProgramRun r = track({tiny});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.contains(QLatin1String("shorter than one 40 ms block"))) << r.err.toStdString();
