@@ -267,8 +267,9 @@ bool haveServer()
     return !QAudioDeviceInfo::defaultOutputDevice().isNull();
 }
 
-// A 500 Hz sine of peak 0.1 at 8 kHz: zero-crossing rate 0.125 and energy
-// 10 log10(0.1^2 / 2) = -23.0 dB.
+// A 500 Hz sine of peak 0.1 at 8 kHz: zero-crossing rate 0.125, and in the
+// Hamming-windowed frames the level gate compares, energy
+// 10 log10(0.1^2 / 2 x 0.397) = -27.0 dB.
 TEST_F(WiringTest, EstimateLevelsSetsTheDialsFromWhatTheRoomGives)
 {
     if (!haveServer())
@@ -318,7 +319,7 @@ TEST_F(WiringTest, EstimateLevelsSetsTheDialsFromWhatTheRoomGives)
     // one of the hundred in four seconds moves them by a small part of a
     // step.
     EXPECT_NEAR(controls()->pitchTolerance()->value(), 12, 1);
-    EXPECT_NEAR(controls()->pitchLevel()->value(), -23, 1);
+    EXPECT_NEAR(controls()->pitchLevel()->value(), -27, 1);
     // The dials carry the values on to the pitch analysis.
     EXPECT_DOUBLE_EQ(window->voicingThresholds().tolerance, controls()->pitchTolerance()->value() / 100.0);
     EXPECT_DOUBLE_EQ(window->voicingThresholds().level, controls()->pitchLevel()->value());
