@@ -34,13 +34,18 @@ bool playableFormat(const QAudioFormat &format)
         && format.sampleRate() <= WavReader::kMaxSampleRate;
 }
 
-// What the player would answer, found without touching the player.
-int checkFile(const QString &path)
+// What the player would answer, found without touching the player. RIFX
+// and RF64 files are WAVE files of a kind the player does not take, not
+// unreadable ones. `rate` gets a rate that alone keeps the file from playing.
+int checkFile(const QString &path, int *rate)
 {
     WavFile file;
     if (!file.open(path))
-        return WavReader::ReadError;
-    return playableFormat(file.fileFormat()) ? WavReader::Loaded : WavReader::Unsupported;
+        return file.isOtherWaveVariant() ? WavReader::Unsupported : WavReader::ReadError;
+    const QAudioFormat format = file.fileFormat();
+    if (isMonoPCMS16LE(format) && !playableFormat(format))
+        *rate = format.sampleRate();
+    return playableFormat(format) ? WavReader::Loaded : WavReader::Unsupported;
 }
 
 QString baseNameOf(const QString &path)
@@ -263,7 +268,8 @@ int FolderWidget::loadFile(const QString &path)
 
     // The new file is checked before the old one is let go: a file that
     // cannot be played leaves the loaded one loaded, playing or not.
-    int result = checkFile(path);
+    int unplayableRate = 0;
+    int result = checkFile(path, &unplayableRate);
     if (result == WavReader::Loaded) {
         if (m_wavReader->state() != QAudio::IdleState) {
             emit restartPlot();
@@ -281,9 +287,14 @@ int FolderWidget::loadFile(const QString &path)
         return result;
     }
 
-    const QString text = result == WavReader::Unsupported
+    QString text = result == WavReader::Unsupported
         ? tr("File format not supported. Only mnocanal")
         : tr("Error reading file");
+    if (result == WavReader::Unsupported && unplayableRate > 0)
+        text = tr("The sample rate of %1 Hz cannot be played: the audio output plays %2 Hz to %3 Hz.")
+                   .arg(unplayableRate)
+                   .arg(WavReader::kMinSampleRate)
+                   .arg(WavReader::kMaxSampleRate);
     const QString title = tr("Error while loading file %1").arg(name);
     m_errorBox(this, title, text);
     emit showStatusMesasge(title);

@@ -78,6 +78,7 @@ MainWindow::MainWindow(QWidget *parent)
     initCharts();
     reloadRecorderSettings();
     createConnections();
+    recoverUnfinishedRecording();
 }
 
 MainWindow::~MainWindow()

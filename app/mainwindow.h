@@ -124,6 +124,7 @@ private:
     void stopRecording();
     void updateRecordIcon();
     void checkRecorderAvailable();
+    void recoverUnfinishedRecording();
     void setPlayIcon(const QString &path);
     int criticalBox(const QString &title, const QString &text);
     WavReader *wavReader() const;

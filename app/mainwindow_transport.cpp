@@ -5,10 +5,10 @@
 
 #include "app/folderwidget.h"
 #include "audio/recorder.h"
+#include "audio/wavfile.h"
 #include "audio/wavreader.h"
 
 #include <QIcon>
-#include <QMediaRecorder>
 
 namespace {
 
@@ -26,7 +26,7 @@ void MainWindow::setPlayIcon(const QString &path)
 
 void MainWindow::record()
 {
-    if (m_recorder->state() == QMediaRecorder::RecordingState) {
+    if (m_recorder->recorderState() == RecorderState::Recording) {
         stopRecording();
         return;
     }
@@ -43,18 +43,18 @@ void MainWindow::record()
         reloadRecorderSettings();
     }
 
-    const int before = m_recorder->state();
+    const RecorderState before = m_recorder->recorderState();
     restartPlot();
     m_startFailureShown = false;
     m_recorder->record();
-    if (before == QMediaRecorder::StoppedState)
+    if (before == RecorderState::Stopped)
         checkRecorderAvailable();
     updateRecordIcon();
 }
 
 void MainWindow::stopRecording()
 {
-    if (m_recorder->state() == QMediaRecorder::StoppedState)
+    if (m_recorder->recorderState() == RecorderState::Stopped)
         return;
     m_recorder->stop();
     updateRecordIcon();
@@ -97,19 +97,40 @@ void MainWindow::fileLoaded(bool state)
 
 void MainWindow::updateRecordIcon()
 {
-    const bool recording = m_recorder->state() == QMediaRecorder::RecordingState;
+    const bool recording = m_recorder->recorderState() == RecorderState::Recording;
     ui->actionRecord->setIcon(QIcon(QString::fromLatin1(recording ? kStopRecordIcon : kRecordIcon)));
 }
 
 void MainWindow::checkRecorderAvailable()
 {
-    if (m_recorder->state() != QMediaRecorder::StoppedState)
+    if (m_recorder->recorderState() != RecorderState::Stopped)
         return;
     m_startFailureShown = true;
-    criticalBox(tr("Error"),
-                tr("The recorder is not available or not supported. Maybe your device settings may be "
-                   "blocking the microphone. It may be necessary to adjust Firewall settings to allow "
-                   "access."));
+    QString text = tr("The recorder is not available or not supported. Maybe your device settings may be "
+                      "blocking the microphone. It may be necessary to adjust Firewall settings to allow "
+                      "access.");
+    // When the recorder knows why (a path that is not a file), the one box
+    // says so too.
+    const QString why = m_recorder->errorString();
+    if (!why.isEmpty())
+        text += QStringLiteral("\n\n") + why;
+    criticalBox(tr("Error"), text);
+}
+
+void MainWindow::recoverUnfinishedRecording()
+{
+    // A recording the studio could not finish (it was killed, or the power
+    // went) keeps placeholder sizes: give it the sizes of what is on disk.
+    const QString path = m_recorder->folder();
+    if (!readWavSizes(path).placeholder())
+        return;
+    WavSizes repaired;
+    if (!patchWavSizes(path, &repaired) || repaired.placeholder())
+        return;
+    WavFile wav;
+    const int bytesPerSecond = wav.open(path) ? wav.fileFormat().bytesForDuration(1000000) : 0;
+    const double seconds = bytesPerSecond > 0 ? double(wav.dataLength()) / bytesPerSecond : 0;
+    showStatusMessage(tr("Recovered unfinished recording %1 (%2 s)").arg(path).arg(seconds, 0, 'f', 1));
 }
 
 void MainWindow::recorderFailed(const QString &message)

@@ -1,14 +1,21 @@
 #pragma once
 
+#include "audio/recordingfile.h"
+
 #include <QAudioBuffer>
 #include <QMediaRecorder>
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QAudioProbe;
 class QAudioRecorder;
 class QTimer;
 class SettingsManager;
+
+// What state() answers, by name.
+enum class RecorderState : int { Stopped = 0, Recording = 1, Paused = 2 };
 
 // Records the configured input into the configured file and hands every
 // captured buffer on as bufferReady.
@@ -38,8 +45,17 @@ public:
     // Longest time a finisher gives a stopped capture to complete its file.
     static constexpr int kFinishTimeoutMs = 3000;
 
+    // Milliseconds on a steady clock; the watchdog and the finishers judge
+    // progress by it. Tests give their own.
+    using Clock = std::function<qint64()>;
+
     explicit Recorder(QObject *parent = nullptr);
     ~Recorder() override;
+
+    // The clock of this recorder's watchdog and of the finishers of the
+    // captures it hands over from now on; an empty one restores the steady
+    // clock.
+    void setClock(Clock clock);
 
     // Reads the recorder settings and builds a new capture chain; a running
     // recording is handed to a finisher first.
@@ -80,6 +96,9 @@ public slots:
     // 0 stopped, 1 recording, 2 paused.
     int state() const;
 
+public:
+    RecorderState recorderState() const { return RecorderState(m_state); }
+
 signals:
     void bufferReady(QAudioBuffer buffer);
     // A failure, possibly long after the call that caused it (server gone,
@@ -107,8 +126,12 @@ private:
     void backendError(QMediaRecorder::Error error);
     void backendStateChanged(QMediaRecorder::State state);
     friend class CaptureFinisher;
+    friend class UnfinishedFiles;
     void captureDone(const QString &file, bool complete, const QString &message);
     void retryPendingStart();
+    // The path the next capture writes, refused when it is not a file.
+    bool takeOutputPath();
+    QString failureMessage(QMediaRecorder::Error error) const;
     void report(const QString &message);
     QString freeOutputPath() const;
 
@@ -123,6 +146,7 @@ private:
     QAudioProbe *m_probe = nullptr;
     SettingsManager *m_settings;
     QTimer *m_watchdog;
+    Clock m_clock;
 
     int m_state = 0;
     bool m_destroying = false;
@@ -131,6 +155,8 @@ private:
     bool m_pendingStart = false; // waits for a finishing capture of the same file
     bool m_failed = false;       // the back end reported an error for this recording
     QString m_lastError;
+    // Whether the running capture made its file, for a safe clean-up.
+    RecordingFile m_recordingFile;
     // Progress of the capture, from its own duration.
     qint64 m_lastDuration = -1;
     qint64 m_recordStartMs = 0;

@@ -16,6 +16,7 @@ namespace {
 constexpr int kRiffHeader = 12; // "RIFF", size, "WAVE"
 constexpr int kFmtBody = 16;    // the fmt fields up to bits per sample
 constexpr quint16 kTagFloat = 3;
+constexpr qint64 kMax32 = std::numeric_limits<quint32>::max();
 // Real files carry a handful of chunks before "data"; a file of nothing but
 // tiny chunks would otherwise keep the reader seeking for many seconds.
 constexpr int kMaxChunksBeforeData = 4096;
@@ -30,6 +31,13 @@ struct Endian {
     {
         return big ? qFromBigEndian<quint32>(p) : qFromLittleEndian<quint32>(p);
     }
+    void put32(quint32 v, char *p) const
+    {
+        if (big)
+            qToBigEndian<quint32>(v, p);
+        else
+            qToLittleEndian<quint32>(v, p);
+    }
 };
 
 bool sameId(const char *p, const char *id)
@@ -43,7 +51,152 @@ qint64 paddedSize(quint32 size)
     return qint64(size) + (size & 1u);
 }
 
+// Never seeks past the end: a writable buffer would grow.
+bool readAt(QIODevice *device, qint64 pos, char *into, qint64 n)
+{
+    return pos >= 0 && pos <= device->size() - n && device->seek(pos) && device->read(into, n) == n;
+}
+
+bool writeSize(QIODevice *device, qint64 pos, quint32 value, const Endian &e)
+{
+    char field[4];
+    e.put32(value, field);
+    return device->seek(pos) && device->write(field, 4) == 4;
+}
+
 } // namespace
+
+qint64 WavSizes::bytesAfterHeader() const
+{
+    return hasData() ? qMax<qint64>(0, fileSize - dataStart) : 0;
+}
+
+qint64 WavSizes::dataLength() const
+{
+    const qint64 after = bytesAfterHeader();
+    return dataSize == 0 ? after : qMin<qint64>(dataSize, after);
+}
+
+qint64 WavSizes::wholeFrameBytes() const
+{
+    const qint64 frame = qMax<qint64>(1, blockAlign);
+    const qint64 bytes = dataLength();
+    return bytes - bytes % frame;
+}
+
+bool WavSizes::placeholder() const
+{
+    if (!hasData())
+        return false;
+    const qint64 after = bytesAfterHeader();
+    return riffSize == 0 || qint64(riffSize) > fileSize - 8 || (dataSize == 0 && after > 0)
+        || qint64(dataSize) > after;
+}
+
+bool WavSizes::complete() const
+{
+    return hasData() && !placeholder() && qint64(riffSize) == fileSize - 8;
+}
+
+WavSizes readWavSizes(QIODevice *device)
+{
+    WavSizes w;
+    if (!device || !device->isReadable() || device->isSequential())
+        return w;
+    w.fileSize = device->size();
+    char head[kRiffHeader];
+    if (!readAt(device, 0, head, kRiffHeader) || !sameId(head + 8, "WAVE"))
+        return w;
+    Endian e;
+    if (sameId(head, "RIFX"))
+        e.big = true;
+    else if (!sameId(head, "RIFF"))
+        return w;
+    w.wave = true;
+    w.bigEndian = e.big;
+    w.riffSize = e.u32(head + 4);
+    qint64 pos = kRiffHeader;
+    for (int chunks = 0; chunks <= kMaxChunksBeforeData && pos <= w.fileSize - 8; ++chunks) {
+        char chunk[8];
+        if (!readAt(device, pos, chunk, 8))
+            break;
+        const quint32 size = e.u32(chunk + 4);
+        if (sameId(chunk, "data")) {
+            w.dataSizeOffset = pos + 4;
+            w.dataStart = pos + 8;
+            w.dataSize = size;
+            break;
+        }
+        if (sameId(chunk, "fmt ") && w.fmtStart < 0) {
+            w.fmtStart = pos + 8;
+            w.fmtSize = size;
+            char align[2];
+            if (size >= kFmtBody && readAt(device, pos + 8 + 12, align, 2))
+                w.blockAlign = e.u16(align);
+        }
+        pos += 8 + paddedSize(size);
+    }
+    return w;
+}
+
+WavSizes readWavSizes(const QString &path)
+{
+    QFile file(path);
+    if (!openRegularFile(&file, QIODevice::ReadOnly))
+        return WavSizes();
+    return readWavSizes(&file);
+}
+
+bool patchWavSizes(QIODevice *device, const WavSizes &w)
+{
+    if (!device || !w.hasData() || !device->isWritable())
+        return false;
+    const Endian e{w.bigEndian};
+    const qint64 data = qMin(w.wholeFrameBytes(), kMax32 - (kMax32 % qMax<qint64>(1, w.blockAlign)));
+    const qint64 riff = qMin(w.fileSize - 8, kMax32);
+    return writeSize(device, 4, quint32(riff), e) && writeSize(device, w.dataSizeOffset, quint32(data), e);
+}
+
+bool patchWavSizes(const QString &path, WavSizes *after)
+{
+    QFile file(path);
+    if (!openRegularFile(&file, QIODevice::ReadWrite))
+        return false;
+    const bool ok = patchWavSizes(&file, readWavSizes(&file));
+    file.flush();
+    if (after)
+        *after = readWavSizes(&file);
+    return ok;
+}
+
+bool openRegularFile(QFile *file, QIODevice::OpenMode mode)
+{
+#ifdef Q_OS_UNIX
+    // A FIFO would block a plain open until a writer comes, so open without
+    // waiting, and keep the descriptor only if it is a regular file: testing
+    // the name first would leave a window for another file to take its place.
+    const QByteArray native = QFile::encodeName(file->fileName());
+    if (native.isEmpty())
+        return false;
+    const int access = (mode & QIODevice::ReadWrite) == QIODevice::ReadWrite ? O_RDWR
+        : (mode & QIODevice::WriteOnly)                                      ? O_WRONLY
+                                                                             : O_RDONLY;
+    const int fd = ::open(native.constData(), access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags == -1
+        || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1
+        || !file->open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+#else
+    return QFileInfo(file->fileName()).isFile() && file->open(mode);
+#endif
+}
 
 WavFile::WavFile(QObject *parent) : QFile(parent) {}
 
@@ -55,41 +208,14 @@ bool WavFile::open(const QString &fileName)
         close();
     setFileName(fileName);
     m_otherVariant = false;
-    if (!openRegularFile())
+    // Unbuffered: readData() then sees the real file position, which is what
+    // the end-of-data limit is measured against.
+    if (!openRegularFile(this, QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     if (readHeader())
         return true;
     close();
     return false;
-}
-
-bool WavFile::openRegularFile()
-{
-    // Unbuffered: readData() then sees the real file position, which is what
-    // the end-of-data limit is measured against.
-    constexpr OpenMode kMode = QIODevice::ReadOnly | QIODevice::Unbuffered;
-#ifdef Q_OS_UNIX
-    // A FIFO would block a plain open until a writer comes, so open without
-    // waiting, and keep the descriptor only if it is a regular file: testing
-    // the name first would leave a window for another file to take its place.
-    const QByteArray native = QFile::encodeName(fileName());
-    if (native.isEmpty())
-        return false;
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags == -1
-        || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1
-        || !QFile::open(fd, kMode, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return true;
-#else
-    return QFileInfo(fileName()).isFile() && QFile::open(kMode);
-#endif
 }
 
 const QAudioFormat &WavFile::fileFormat() const
@@ -127,65 +253,31 @@ bool WavFile::readHeader()
         return false;
     };
 
-    const qint64 fileSize = size();
-    char head[kRiffHeader];
-    const qint64 got = seek(0) ? read(head, kRiffHeader) : -1;
-    if (got < 4)
+    char id[4];
+    if (!seek(0) || read(id, 4) != 4)
         return reject();
-
-    Endian e;
-    if (sameId(head, "RIFX")) {
-        e.big = true;
-        m_otherVariant = true;
-    } else if (sameId(head, "RF64")) {
+    if (sameId(id, "RF64")) {
         // 64-bit sizes in a ds64 chunk: recognised, never parsed.
         m_otherVariant = true;
         return reject();
-    } else if (!sameId(head, "RIFF")) {
-        return reject();
     }
-    if (got != kRiffHeader || !sameId(head + 8, "WAVE"))
-        return reject();
-
+    if (sameId(id, "RIFX"))
+        m_otherVariant = true;
     // Chunks are walked by id: recorders put JUNK, bext, PEAK or LIST before
     // "fmt ", and LIST or fact between it and "data". The format must come
     // before the samples.
-    bool haveFormat = false;
-    quint16 tag = 0;
-    quint16 channels = 0;
-    quint32 rate = 0;
-    quint16 bits = 0;
-    qint64 pos = kRiffHeader;
-    qint64 dataStart = -1;
-    quint32 dataSize = 0;
-    for (int chunks = 0; pos <= fileSize - 8; ++chunks) {
-        if (chunks > kMaxChunksBeforeData)
-            return reject();
-        char chunk[8];
-        if (!seek(pos) || read(chunk, 8) != 8)
-            return reject();
-        const quint32 chunkSize = e.u32(chunk + 4);
-        if (sameId(chunk, "data")) {
-            if (!haveFormat)
-                return reject();
-            dataStart = pos + 8;
-            dataSize = chunkSize;
-            break;
-        }
-        if (sameId(chunk, "fmt ") && !haveFormat) {
-            char body[kFmtBody];
-            if (chunkSize < kFmtBody || read(body, kFmtBody) != kFmtBody)
-                return reject();
-            tag = e.u16(body);
-            channels = e.u16(body + 2);
-            rate = e.u32(body + 4);
-            bits = e.u16(body + 14);
-            haveFormat = true;
-        }
-        pos += 8 + paddedSize(chunkSize);
-    }
-    if (dataStart < 0)
+    const WavSizes w = readWavSizes(this);
+    if (!w.wave)
         return reject();
+    char body[kFmtBody];
+    if (!w.hasData() || w.fmtStart < 0 || w.fmtSize < kFmtBody || !seek(w.fmtStart)
+        || read(body, kFmtBody) != kFmtBody)
+        return reject();
+    const Endian e{w.bigEndian};
+    const quint16 tag = e.u16(body);
+    const quint16 channels = e.u16(body + 2);
+    const quint32 rate = e.u32(body + 4);
+    const quint16 bits = e.u16(body + 14);
 
     QAudioFormat format;
     format.setByteOrder(e.big ? QAudioFormat::BigEndian : QAudioFormat::LittleEndian);
@@ -204,10 +296,10 @@ bool WavFile::readHeader()
 
     m_fileFormat = format;
     m_formatTag = tag;
-    m_headerLength = dataStart;
-    m_dataLength = qMin<qint64>(dataSize, fileSize - dataStart);
-    m_dataEnd = dataStart + m_dataLength;
-    return seek(dataStart);
+    m_headerLength = w.dataStart;
+    m_dataLength = w.dataLength();
+    m_dataEnd = w.dataStart + m_dataLength;
+    return seek(w.dataStart);
 }
 
 bool WavFile::atEnd() const

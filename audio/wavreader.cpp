@@ -1,6 +1,7 @@
 #include "audio/wavreader.h"
 
 #include "audio/wavfile.h"
+#include "audio/wavplaybackdevice.h"
 
 #include <QAudioOutput>
 #include <QCoreApplication>
@@ -8,13 +9,8 @@
 #include <QPointer>
 #include <QtEndian>
 
-#include <cstdint>
-#include <cstring>
 #include <limits>
 
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#endif
 
 namespace {
 
@@ -29,21 +25,14 @@ const int kMetaTypes = [] {
     return 0;
 }();
 
-// A whole-file vector is a fresh mapping of hundreds of MiB; touching it in
-// 4 KiB pages costs more than the read itself, so ask for huge pages.
-void preferHugePages(void *data, qint64 bytes)
-{
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + std::uintptr_t(bytes)) & ~(kHuge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(bytes);
-#endif
-}
+// An output of this process lost its sound server, and none has played
+// since. Qt's PulseAudio back end gives up reconnecting once the server has
+// been gone about 6 s, and after that no output of the process ever plays
+// again; a server back within that time is reconnected about 2.5 s later.
+// So a failure this long after the loss means the studio must be restarted.
+constexpr qint64 kReconnectWindowMs = 9000;
+bool g_outputLost = false;
+QElapsedTimer g_sinceLoss;
 
 bool playable(const QAudioFormat &format)
 {
@@ -65,138 +54,51 @@ bool isMonoPCMS16LE(const QAudioFormat &format)
         && format.byteOrder() == QAudioFormat::LittleEndian;
 }
 
+namespace {
+
+constexpr qint64 kMaxBytes = std::numeric_limits<qint64>::max();
+constexpr qint64 kMicro = 1000000;
+
+// a * b + c for values >= 0, or -1 once the result leaves 63 bits.
+qint64 mulAdd(qint64 a, qint64 b, qint64 c)
+{
+    qint64 product = 0;
+    qint64 sum = 0;
+    if (a < 0 || b < 0 || c < 0 || __builtin_mul_overflow(a, b, &product) || __builtin_add_overflow(product, c, &sum))
+        return -1;
+    return sum;
+}
+
+} // namespace
+
 qint64 audioLength(const QAudioFormat &format, qint64 microSeconds)
 {
-    // Header fields reach 2^31 Hz, 2^31 channels and 2^31 bits: every step
-    // is checked, and any overflow saturates.
-    using Wide = __int128;
-    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
-    const Wide frame = Wide(qMax(0, format.channelCount())) * (qMax(0, format.sampleSize()) / 8);
-    if (frame == 0 || format.sampleRate() <= 0)
+    // Header fields reach 2^31 Hz, 2^31 channels and 2^31 bits, and the
+    // bytes per second alone can pass 64 bits: the time is split at whole
+    // seconds so that every step fits in checked 64-bit integers, and any
+    // overflow saturates.
+    const qint64 frame = qint64(qMax(0, format.channelCount())) * (qMax(0, format.sampleSize()) / 8); // below 2^59
+    const qint64 rate = format.sampleRate();
+    if (frame == 0 || rate <= 0)
         return 0;
     const bool negative = microSeconds < 0;
     // |INT64_MIN| does not fit; it saturates like every other overflow.
     const qint64 us = !negative ? microSeconds
-        : microSeconds == std::numeric_limits<qint64>::min() ? kMax
+        : microSeconds == std::numeric_limits<qint64>::min() ? kMaxBytes
                                                              : -microSeconds;
-    const Wide bytesPerSecond = Wide(format.sampleRate()) * frame; // below 2^93
-    Wide product = 0;
-    qint64 bytes = kMax;
-    if (!__builtin_mul_overflow(bytesPerSecond, Wide(us), &product) && product / 1000000 <= kMax)
-        bytes = qint64(product / 1000000);
-    if (frame <= kMax)
-        bytes -= qint64(bytes % qint64(frame));
-    else
-        bytes = 0; // not even one frame fits in 63 bits
+    // frame * us = q1 * 10^6 + r1, with frame = fq * 10^6 + fr and
+    // us = uq * 10^6 + ur.
+    const qint64 uq = us / kMicro, ur = us % kMicro;
+    const qint64 fq = frame / kMicro, fr = frame % kMicro;
+    const qint64 inner = mulAdd(fq, ur, (fr * ur) / kMicro);
+    const qint64 q1 = inner < 0 ? -1 : mulAdd(frame, uq, inner);
+    const qint64 r1 = (fr * ur) % kMicro;
+    // rate * frame * us / 10^6 = rate * q1 + rate * r1 / 10^6; rate * r1 < 2^51.
+    qint64 bytes = q1 < 0 ? -1 : mulAdd(rate, q1, (rate * r1) / kMicro);
+    if (bytes < 0)
+        bytes = kMaxBytes;
+    bytes -= bytes % frame;
     return negative ? -bytes : bytes;
-}
-
-WavPlaybackDevice::WavPlaybackDevice(WavFile *file, int frameBytes, QObject *parent)
-    : QIODevice(parent), m_file(file), m_frame(qMax(1, frameBytes))
-{
-    m_file->setParent(this);
-    m_end = m_file->dataLength() - m_file->dataLength() % m_frame;
-    m_pos = qBound<qint64>(0, m_file->pos() - m_file->headerLength(), m_end);
-    m_pos -= m_pos % m_frame;
-    QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-}
-
-bool WavPlaybackDevice::isSequential() const
-{
-    return true;
-}
-
-qint64 WavPlaybackDevice::size() const
-{
-    return bytesAvailable();
-}
-
-qint64 WavPlaybackDevice::bytesAvailable() const
-{
-    return (m_end - m_pos) + m_silenceLeft;
-}
-
-qint64 WavPlaybackDevice::position() const
-{
-    return m_pos;
-}
-
-qint64 WavPlaybackDevice::dataEnd() const
-{
-    return m_end;
-}
-
-bool WavPlaybackDevice::setPosition(qint64 offset)
-{
-    offset = qBound<qint64>(0, offset, m_end);
-    offset -= offset % m_frame;
-    if (!m_file->seek(m_file->headerLength() + offset))
-        return false;
-    m_pos = offset;
-    return true;
-}
-
-void WavPlaybackDevice::setTrailingSilence(qint64 bytes)
-{
-    m_silenceLeft = qMax<qint64>(0, bytes - bytes % m_frame);
-}
-
-qint64 WavPlaybackDevice::silenceHandedOut() const
-{
-    return m_silenceOut;
-}
-
-void WavPlaybackDevice::resetSilence()
-{
-    m_silenceLeft = 0;
-    m_silenceOut = 0;
-}
-
-bool WavPlaybackDevice::exhausted() const
-{
-    return m_pos >= m_end && m_silenceLeft == 0;
-}
-
-qint64 WavPlaybackDevice::readData(char *data, qint64 maxSize)
-{
-    const qint64 room = qMax<qint64>(0, maxSize) - qMax<qint64>(0, maxSize) % m_frame;
-    if (room == 0)
-        return 0;
-    if (m_pos < m_end) {
-        // An output must never get part of a frame: its stream takes whole
-        // frames only, and a lone byte stalls it for good.
-        const qint64 want = qMin(room, m_end - m_pos);
-        qint64 got = m_file->read(data, want);
-        if (got < 0)
-            got = 0;
-        got -= got % m_frame;
-        if (got < want) {
-            // The file shrank under us: its samples end here.
-            m_end = m_pos + got;
-            m_file->seek(m_file->headerLength() + m_end);
-        }
-        m_pos += got;
-        if (got == room || m_pos < m_end)
-            return got;
-        data += got;
-        const qint64 silence = qMin(room - got, m_silenceLeft);
-        memset(data, 0, size_t(silence));
-        m_silenceLeft -= silence;
-        m_silenceOut += silence;
-        return got + silence;
-    }
-    // The silence follows the last sample in the same read, so a stream
-    // never holds a lone short tail that could run dry before it.
-    const qint64 silence = qMin(room, m_silenceLeft);
-    memset(data, 0, size_t(silence));
-    m_silenceLeft -= silence;
-    m_silenceOut += silence;
-    return silence;
-}
-
-qint64 WavPlaybackDevice::writeData(const char *, qint64)
-{
-    return -1;
 }
 
 namespace {
@@ -204,8 +106,10 @@ namespace {
 // consumer, and how often it looks again.
 constexpr int kMaxDeferMs = 60;
 constexpr int kRetryMs = 3;
-// How often a playback looks whether its last sample has been heard.
+// How often a playback looks whether its last sample has been heard, and
+// whether enough has been heard since the last block for the next one.
 constexpr int kEndWatchMs = 20;
+constexpr qint64 kPaceUs = 20000;
 // A long stretch without notifications (interval 0, a stalled loop) is
 // handed on in blocks a QByteArray can hold.
 constexpr qint64 kMaxBlockBytes = qint64(1) << 24;
@@ -255,6 +159,7 @@ void WavReader::retireOutput()
 void WavReader::releaseAll()
 {
     ++m_generation;
+    m_outputRunning = false;
     m_deliveryTimer.stop();
     m_endWatch.stop();
     retireOutput();
@@ -308,6 +213,12 @@ int WavReader::load(const QString &fileName)
     m_headerLength = file->headerLength();
     m_dataLength = file->dataLength();
 
+    makeOutput(file);
+    return Loaded;
+}
+
+void WavReader::makeOutput(WavFile *file)
+{
     m_audioOutput = new QAudioOutput(m_device, m_format, this);
     m_playback = new WavPlaybackDevice(file, m_format.bytesPerFrame(), m_audioOutput);
     m_file = file;
@@ -319,12 +230,32 @@ int WavReader::load(const QString &fileName)
         m_audioOutput, &QAudioOutput::stateChanged, this,
         [this, generation](QAudio::State s) { outputStateChanged(generation, s); },
         Qt::QueuedConnection);
-    return Loaded;
+}
+
+bool WavReader::replaceFailedOutput()
+{
+    // An output whose stream broke off stays broken: a fresh one goes on
+    // from the same sample, with the same notify interval.
+    const qint64 position = m_playback->position();
+    const int interval = m_audioOutput->notifyInterval();
+    auto *file = new WavFile(this);
+    if (!file->open(m_fileName) || file->headerLength() != m_headerLength) {
+        delete file;
+        return false;
+    }
+    ++m_generation;
+    retireOutput();
+    makeOutput(file);
+    m_audioOutput->setNotifyInterval(interval);
+    return m_playback->setPosition(position);
 }
 
 bool WavReader::play()
 {
     if (!m_file || !m_audioOutput || !m_playback || !playable(m_file->fileFormat()))
+        return false;
+    if (m_audioOutput->state() == QAudio::StoppedState && m_audioOutput->error() != QAudio::NoError
+        && !replaceFailedOutput())
         return false;
     const QAudio::State now = m_audioOutput->state();
     if (now == QAudio::ActiveState || now == QAudio::IdleState)
@@ -334,6 +265,7 @@ bool WavReader::play()
     m_finished = false;
     m_playback->resetSilence();
     m_playBase = m_playback->position();
+    resetHeard();
     if (m_playback->exhausted()) {
         // Nothing left: the end is reached at once.
         m_endPending = true;
@@ -348,9 +280,21 @@ bool WavReader::play()
     // without waiting whenever it can.
     m_playback->setTrailingSilence(qMax(m_audioOutput->bufferSize(), m_audioOutput->periodSize()));
     m_endWatch.start();
-    if (m_audioOutput->error() != QAudio::NoError || m_audioOutput->state() == QAudio::StoppedState) {
-            const QString message =
-            tr("Playback of %1 could not start: the audio output is not available.").arg(m_fileName);
+    const bool started = m_audioOutput->error() == QAudio::NoError && m_audioOutput->state() != QAudio::StoppedState;
+    m_outputRunning = started;
+    if (started)
+        g_outputLost = false;
+    if (!started) {
+        m_endWatch.stop();
+        QString message = tr("Playback of %1 could not start: the audio output is not available.").arg(m_fileName);
+        if (g_outputLost && g_sinceLoss.hasExpired(kReconnectWindowMs))
+            message = tr("Playback of %1 could not start: the connection to the sound server was lost. Restart "
+                         "the studio to play again.")
+                          .arg(m_fileName);
+        else if (g_outputLost)
+            message = tr("Playback of %1 could not start: the sound server cannot be reached yet. Try again in "
+                         "a few seconds.")
+                          .arg(m_fileName);
         qDebug().noquote() << message;
         const QPointer<WavReader> self(this);
         forwardState(m_audioOutput->state());
@@ -363,6 +307,7 @@ bool WavReader::play()
 
 void WavReader::stop()
 {
+    m_outputRunning = false;
     if (!m_audioOutput || !m_playback)
         return;
     m_deliveryTimer.stop();
@@ -493,7 +438,34 @@ void WavReader::deliverPending()
         }
     }
     m_deferredSince.invalidate();
-    deliverUpTo(heardDataBytes());
+    deliverUpTo(smoothHeardBytes());
+}
+
+qint64 WavReader::smoothHeardBytes()
+{
+    // The server takes the stream in bursts as long as its buffer (a fifth
+    // of a second and more on an idle sink): what a burst took is heard over
+    // the time that follows, so the position moves at the sample rate from
+    // the burst on, and never past what the server has taken.
+    const qint64 taken = heardDataBytes();
+    const qint64 bytesPerSecond = m_format.bytesForDuration(1000000);
+    auto estimate = [&] {
+        const qint64 ran = m_heardClock.isValid() ? m_heardClock.elapsed() : 0;
+        return qMin(m_heardTaken, m_heardBase + ran * bytesPerSecond / 1000);
+    };
+    if (taken != m_heardTaken) {
+        m_heardBase = qMin(estimate(), taken);
+        m_heardTaken = taken;
+        m_heardClock.start();
+    }
+    const qint64 bytes = estimate();
+    return bytes - bytes % qMax(1, m_format.bytesPerFrame());
+}
+
+void WavReader::resetHeard()
+{
+    m_heardBase = m_heardTaken = m_playBase;
+    m_heardClock.invalidate();
 }
 
 void WavReader::watchTheEnd()
@@ -502,10 +474,14 @@ void WavReader::watchTheEnd()
         m_endWatch.stop();
         return;
     }
-    // Every sample handed out, and only silence still waiting: the sound has
-    // ended, whether or not the stream ever reports running dry.
+    // Between the server's bursts the position moves on: deliver what has
+    // been heard since, at this pace rather than the bursts'.
     const qint64 end = m_playback->dataEnd();
     const QAudio::State s = m_audioOutput->state();
+    if (s == QAudio::ActiveState && smoothHeardBytes() - m_delivered >= m_format.bytesForDuration(kPaceUs))
+        scheduleDelivery(0);
+    // Every sample handed out, and only silence still waiting: the sound has
+    // ended, whether or not the stream ever reports running dry.
     if ((s == QAudio::ActiveState || s == QAudio::IdleState) && m_playback->position() >= end
         && heardDataBytes() >= end) {
         m_endWatch.stop();
@@ -552,6 +528,13 @@ void WavReader::outputStateChanged(quint64 generation, QAudio::State state)
     // The silence after the end may still stir the output: the end is told once.
     if (m_finished || m_endPending)
         return;
+    // Only a stream that was running can break off; one that never started
+    // has been reported by play().
+    if (state == QAudio::StoppedState && m_outputRunning && m_audioOutput->error() != QAudio::NoError
+        && m_audioOutput->error() != QAudio::UnderrunError) {
+        outputFailed();
+        return;
+    }
     if (state != QAudio::IdleState) {
         forwardState(state);
         return;
@@ -563,6 +546,28 @@ void WavReader::outputStateChanged(quint64 generation, QAudio::State state)
         m_endPending = true;
         scheduleDelivery(0);
     }
+}
+
+void WavReader::outputFailed()
+{
+    // The stream broke off under the player (the sound server went away):
+    // what was heard stays delivered, and the next play() starts there.
+    g_outputLost = true;
+    g_sinceLoss.start();
+    m_outputRunning = false;
+    m_deliveryTimer.stop();
+    m_endWatch.stop();
+    m_endPending = false;
+    const qint64 heard = m_delivered;
+    m_playback->resetSilence();
+    m_playback->setPosition(heard);
+    const QString message =
+        tr("Playback of %1 stopped: the connection to the sound server was lost.").arg(m_fileName);
+    qDebug().noquote() << message;
+    const QPointer<WavReader> self(this);
+    forwardState(QAudio::StoppedState);
+    if (self)
+        emit playbackError(message);
 }
 
 void WavReader::deliverUpTo(qint64 end)
@@ -609,7 +614,6 @@ void WavReader::readAllSamples()
     const qint64 wanted = qMin(m_dataLength / 2, kMaxWholeFileSamples);
     QVector<double> samples;
     samples.reserve(static_cast<int>(wanted));
-    preferHugePages(samples.data(), wanted * qint64(sizeof(double)));
     samples.resize(static_cast<int>(wanted));
     double *out = samples.data();
     constexpr qint64 kChunkBytes = 1 << 20;

@@ -14,6 +14,7 @@
 
 class QAudioOutput;
 class WavFile;
+class WavPlaybackDevice;
 
 bool isPCM(const QAudioFormat &format);
 // Codec "audio/pcm", one channel, signed 16-bit little-endian; any rate.
@@ -21,46 +22,6 @@ bool isMonoPCMS16LE(const QAudioFormat &format);
 // Byte length of a play time, cut to whole frames; 0 for a frame size of 0.
 // Saturates instead of overflowing on any format.
 qint64 audioLength(const QAudioFormat &format, qint64 microSeconds);
-
-// What an audio output pulls from: the data chunk of one file, sequential,
-// in whole frames only. size() is what is left to play, so an output never
-// waits for bytes past the samples (header and trailing chunks do not count).
-class WavPlaybackDevice : public QIODevice
-{
-public:
-    // Takes `file` (opened, on its first sample byte) as a child.
-    WavPlaybackDevice(WavFile *file, int frameBytes, QObject *parent = nullptr);
-
-    bool isSequential() const override;
-    qint64 size() const override;
-    qint64 bytesAvailable() const override;
-
-    // Offset in the sample data of the next byte handed out.
-    qint64 position() const;
-    // Whole-frame data bytes it hands out in all (the file may be shorter
-    // than its header says).
-    qint64 dataEnd() const;
-    // Moves back or forth within the data, to a whole frame.
-    bool setPosition(qint64 offset);
-    // Silence handed out after the last sample, counted apart from the data.
-    void setTrailingSilence(qint64 bytes);
-    qint64 silenceHandedOut() const;
-    void resetSilence();
-    // Data and silence all handed out.
-    bool exhausted() const;
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override;
-    qint64 writeData(const char *data, qint64 maxSize) override;
-
-private:
-    WavFile *m_file;
-    qint64 m_frame;
-    qint64 m_pos = 0;
-    qint64 m_end = 0;
-    qint64 m_silenceLeft = 0;
-    qint64 m_silenceOut = 0;
-};
 
 // Plays one mono 16-bit PCM WAV file through an audio output and hands every
 // played sample, exactly once and in order, to the analysis as audio buffers.
@@ -76,16 +37,18 @@ public:
     // The largest whole-file vector readAllSamples() hands out (512 MiB of
     // doubles): longer files deliver their first samples only.
     static constexpr qint64 kMaxWholeFileSamples = qint64(1) << 26;
-    // Sample rates the player takes.
-    static constexpr int kMinSampleRate = 1;
+    // Sample rates the player takes. Qt's PulseAudio output divides by zero
+    // below about 50 Hz (the program dies on start()); no speech file is
+    // recorded below 1000 Hz, so the floor keeps a wide margin.
+    static constexpr int kMinSampleRate = 1000;
     static constexpr int kMaxSampleRate = 384000;
 
     explicit WavReader(QObject *parent = nullptr);
     WavReader(QObject *parent, const QAudioDeviceInfo &device);
     ~WavReader() override;
 
-    // 1 loaded, 3 a WAV file in a format or variant (RIFX, RF64) the player
-    // does not take, 0 a file that cannot be read as WAV (anything but a
+    // 1 loaded, 3 a WAV file in a format, variant (RIFX, RF64) or sample
+    // rate (outside kMinSampleRate..kMaxSampleRate) the player does not take, 0 a file that cannot be read as WAV (anything but a
     // regular file included). Any failure leaves the reader fully reset
     // (nothing loaded, fileName() "Error").
     int load(const QString &fileName);
@@ -120,6 +83,8 @@ signals:
     void readAllData(QVector<double> data);
     // IdleState only when playback reached the end of the data.
     void stateChangeg(QAudio::State state);
+    // Playback could not start, or broke off because the output failed (the
+    // sound server went away); the state is then StoppedState.
     void playbackError(const QString &message);
 
 private slots:
@@ -127,6 +92,9 @@ private slots:
 
 private:
     void releaseAll();
+    // Makes the output, pulling from `file` (opened, at its first sample).
+    void makeOutput(WavFile *file);
+    bool replaceFailedOutput();
     void retireOutput();
     void outputStateChanged(quint64 generation, QAudio::State state);
     void deliverPending();
@@ -136,8 +104,12 @@ private:
     // offset `end` of the sample data.
     void deliverUpTo(qint64 end);
     qint64 heardDataBytes() const;
+    // heardDataBytes() spread over the time between the server's bursts.
+    qint64 smoothHeardBytes();
+    void resetHeard();
     bool outputStarved() const;
     void forwardState(QAudio::State state);
+    void outputFailed();
     void watchTheEnd();
 
     QAudioFormat m_format;
@@ -161,4 +133,8 @@ private:
     bool m_delivering = false;
     bool m_endPending = false;
     bool m_finished = false;
+    bool m_outputRunning = false; // play() started the current output
+    qint64 m_heardTaken = 0;      // heardDataBytes() when it last changed
+    qint64 m_heardBase = 0;       // the smoothed position then
+    QElapsedTimer m_heardClock;   // since then
 };

@@ -212,6 +212,10 @@ p, li { white-space: pre-wrap; }
         <source>Error refreshing file %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The sample rate of %1 Hz cannot be played: the audio output plays %2 Hz to %3 Hz.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>LevelThreSholdDetector</name>
@@ -559,6 +563,10 @@ PNG (*.png)</source>
         <source>The chart could not be copied: it has no picture.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Recovered unfinished recording %1 (%2 s)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Recorder</name>
@@ -590,6 +598,34 @@ PNG (*.png)</source>
         <source>the codec %1 cannot be stored in the container %2</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Cannot record into %1: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is a folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is a named pipe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is a device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The disk holding %1 is full: the recording stopped, and %2 s of audio were kept.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The recording in %1 could not be finished in time; it held no audio.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>RecorderCalibrationSource</name>
@@ -602,6 +638,18 @@ PNG (*.png)</source>
     <name>WavReader</name>
     <message>
         <source>Playback of %1 could not start: the audio output is not available.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Playback of %1 stopped: the connection to the sound server was lost.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Playback of %1 could not start: the connection to the sound server was lost. Restart the studio to play again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Playback of %1 could not start: the sound server cannot be reached yet. Try again in a few seconds.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

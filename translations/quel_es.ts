@@ -216,6 +216,10 @@ p, li { white-space: pre-wrap; }
         <source>Error refreshing file %1</source>
         <translation>Error al recargar el archivo %1</translation>
     </message>
+    <message>
+        <source>The sample rate of %1 Hz cannot be played: the audio output plays %2 Hz to %3 Hz.</source>
+        <translation>La frecuencia de muestreo de %1 Hz no se puede reproducir: la salida de audio reproduce de %2 Hz a %3 Hz.</translation>
+    </message>
 </context>
 <context>
     <name>LevelThreSholdDetector</name>
@@ -570,6 +574,10 @@ PNG (*.png)</source>
         <source>The chart could not be copied: it has no picture.</source>
         <translation>No se pudo copiar la gráfica: no tiene imagen.</translation>
     </message>
+    <message>
+        <source>Recovered unfinished recording %1 (%2 s)</source>
+        <translation>Grabación sin terminar %1 recuperada (%2 s)</translation>
+    </message>
 </context>
 <context>
     <name>Recorder</name>
@@ -601,6 +609,34 @@ PNG (*.png)</source>
         <source>the codec %1 cannot be stored in the container %2</source>
         <translation>el códec %1 no puede guardarse en el contenedor %2</translation>
     </message>
+    <message>
+        <source>Cannot record into %1: %2.</source>
+        <translation>No se puede grabar en %1: %2.</translation>
+    </message>
+    <message>
+        <source>it is a folder</source>
+        <translation>es una carpeta</translation>
+    </message>
+    <message>
+        <source>it is a named pipe</source>
+        <translation>es una tubería con nombre</translation>
+    </message>
+    <message>
+        <source>it is a device</source>
+        <translation>es un dispositivo</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>no es un archivo normal</translation>
+    </message>
+    <message>
+        <source>The disk holding %1 is full: the recording stopped, and %2 s of audio were kept.</source>
+        <translation>El disco de %1 está lleno: la grabación se detuvo y se conservaron %2 s de audio.</translation>
+    </message>
+    <message>
+        <source>The recording in %1 could not be finished in time; it held no audio.</source>
+        <translation>La grabación en %1 no pudo terminarse a tiempo; no contenía audio.</translation>
+    </message>
 </context>
 <context>
     <name>RecorderCalibrationSource</name>
@@ -614,6 +650,18 @@ PNG (*.png)</source>
     <message>
         <source>Playback of %1 could not start: the audio output is not available.</source>
         <translation>La reproducción de %1 no pudo comenzar: la salida de audio no está disponible.</translation>
+    </message>
+    <message>
+        <source>Playback of %1 stopped: the connection to the sound server was lost.</source>
+        <translation>La reproducción de %1 se detuvo: se perdió la conexión con el servidor de sonido.</translation>
+    </message>
+    <message>
+        <source>Playback of %1 could not start: the connection to the sound server was lost. Restart the studio to play again.</source>
+        <translation>La reproducción de %1 no pudo empezar: se perdió la conexión con el servidor de sonido. Reinicie el estudio para volver a reproducir.</translation>
+    </message>
+    <message>
+        <source>Playback of %1 could not start: the sound server cannot be reached yet. Try again in a few seconds.</source>
+        <translation>La reproducción de %1 no pudo empezar: todavía no se puede acceder al servidor de sonido. Vuelva a intentarlo en unos segundos.</translation>
     </message>
 </context>
 </TS>

@@ -4,7 +4,8 @@
 #include "audio/wavreader.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsmanager.h"
-#include "tests/audio/wavbuilder.h"
+#include "tests/support/dialog_driver.h"
+#include "tests/support/wavbuilder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,7 +23,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <qcustomplot.h>
@@ -55,6 +55,11 @@ QImage iconImage(const QIcon &icon)
 {
     return icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
 }
+
+// A bound on real playback, not an expectation: the server, the back end
+// and the output's first periods may each wait for a busy core, and a file
+// of half a second starts, plays and ends well within it.
+constexpr int kPlaybackWithinMs = 30000;
 
 bool haveAudioOutput()
 {
@@ -274,26 +279,12 @@ TEST_F(FolderWidgetTest, RealFolderDialogCancelled)
 {
     make();
     QString caption;
-    bool seen = false;
-    std::function<void()> closeDialog = [&] {
-        if (auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-            caption = d->windowTitle();
-            seen = true;
-            d->reject();
-            return;
-        }
-        QTimer::singleShot(20, closeDialog);
-    };
-    QTimer::singleShot(0, closeDialog);
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] {
-        if (QWidget *w = QApplication::activeModalWidget())
-            w->close();
+    WhenActive<QFileDialog> cancel([&](QFileDialog *d) {
+        caption = d->windowTitle();
+        d->reject();
     });
-    watchdog.start(10000);
     browser->openFolder();
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(cancel.seen());
     EXPECT_EQ(caption, "Open Directory");
     EXPECT_EQ(browser->currentPath(), root);
 }
@@ -440,7 +431,7 @@ TEST_F(FolderWidgetTest, WiderChartGetsFinerColumns)
     ASSERT_EQ(browser->loadFile(path), 1);
     EXPECT_EQ(wave()->dataCount(), 800);
     plot.resize(600, 40);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return wave()->dataCount() == 1200; }, 5000))
+    EXPECT_TRUE(testsupport::waitFor([&] { return wave()->dataCount() == 1200; }, 30000))
         << wave()->dataCount() << " points";
     EXPECT_DOUBLE_EQ(plot.xAxis->range().upper, 2.499875);
 }
@@ -478,6 +469,17 @@ TEST_F(FolderWidgetTest, ErrorBoxForEachFileThePlayerCannotTake)
         {"truncated", WavBuilder().riff().id("fmt ").u32(16).u16(1).u16(1).bytes(), 0, unreadable},
         {"text", "plain words, no RIFF header anywhere in this file", 0, unreadable},
         {"missing", QByteArray(), 0, unreadable},
+        // WAVE variants the player does not take are not unreadable files.
+        {"rf64", WavBuilder().id("RF64").u32(0xffffffff).id("WAVE").id("ds64").u32(28).zeros(28).fmt()
+                     .id("data").u32(0xffffffff).raw(data).bytes(), 3, unsupported},
+        {"rifxmagic", QByteArray("RIFX"), 3, unsupported},
+        // Rates the output cannot play (it divides by zero below about 50 Hz).
+        {"rate1", WavBuilder().riff().fmt(1, 1, 1, 16).chunk("data", data).bytes(), 3,
+         "The sample rate of 1 Hz cannot be played: the audio output plays 1000 Hz to 384000 Hz."},
+        {"rate49", WavBuilder().riff().fmt(1, 1, 49, 16).chunk("data", data).bytes(), 3,
+         "The sample rate of 49 Hz cannot be played: the audio output plays 1000 Hz to 384000 Hz."},
+        {"rate999", WavBuilder().riff().fmt(1, 1, 999, 16).chunk("data", data).bytes(), 3,
+         "The sample rate of 999 Hz cannot be played: the audio output plays 1000 Hz to 384000 Hz."},
     };
     make();
     for (const Case &c : cases) {
@@ -495,7 +497,7 @@ TEST_F(FolderWidgetTest, ErrorBoxForEachFileThePlayerCannotTake)
         ASSERT_EQ(boxes.size(), 1);
         const QString title = QString("Error while loading file %1").arg(c.name);
         EXPECT_EQ(boxes[0].first, title);
-        EXPECT_EQ(boxes[0].second, c.result == 3 ? unsupported : unreadable);
+        EXPECT_EQ(boxes[0].second, c.text);
         ASSERT_EQ(status.count(), 1);
         EXPECT_EQ(status.last().at(0).toString(), title);
         // Nothing was loaded before: Play stays off.
@@ -514,19 +516,15 @@ TEST_F(FolderWidgetTest, RealErrorBox)
     QWidget host2;
     FolderWidget w(&host2);
     QString title, text;
-    std::function<void()> closeBox = [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            title = box->windowTitle();
-            text = box->text();
-            EXPECT_EQ(box->icon(), QMessageBox::Critical);
-            EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
-            box->button(QMessageBox::Ok)->click();
-            return;
-        }
-        QTimer::singleShot(20, closeBox);
-    };
-    QTimer::singleShot(0, closeBox);
+    WhenActive<QMessageBox> answer([&](QMessageBox *box) {
+        title = box->windowTitle();
+        text = box->text();
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+        box->button(QMessageBox::Ok)->click();
+    });
     EXPECT_EQ(w.loadFile(path), 0);
+    EXPECT_TRUE(answer.seen());
     EXPECT_EQ(title, "Error while loading file broken");
     EXPECT_EQ(text, "Error reading file");
 }
@@ -646,7 +644,7 @@ TEST_F(FolderWidgetTest, PlayingMovesTheCursorAndEndsIdle)
     ASSERT_TRUE(browser->wavReader()->play());
     // Another file while the first plays: the first stops, the charts clear.
     QSignalSpy positions(browser->wavReader(), &WavReader::processedUSecs);
-    ASSERT_TRUE(positions.wait(5000));
+    ASSERT_TRUE(positions.wait(kPlaybackWithinMs));
     EXPECT_GT(furthest, 0.0);
     ASSERT_EQ(browser->loadFile(second), 1);
     EXPECT_EQ(cleared.count(), 1);
@@ -655,8 +653,13 @@ TEST_F(FolderWidgetTest, PlayingMovesTheCursorAndEndsIdle)
 
     furthest = 0.0;
     ASSERT_TRUE(browser->wavReader()->play());
-    ASSERT_TRUE(idle.wait(10000) || idle.count() > 0);
+    ASSERT_TRUE(idle.wait(kPlaybackWithinMs) || idle.count() > 0);
     EXPECT_EQ(browser->wavReader()->state(), QAudio::IdleState);
+    // Positions are audio time, what the output took of the file, so the
+    // margins hold however late the notifications come: the cursor passed
+    // 0.2 s of the 0.5 s played, and never went further than the file
+    // plus 0.3 s, the output periods that the back end counts as played
+    // while it drains after the last sample.
     EXPECT_GT(furthest, 0.2);
     EXPECT_LE(furthest, 0.5 + 0.3) << "the cursor stays over the file";
     EXPECT_EQ(iconImage(playAction.icon()), iconImage(QIcon(":/resources/icons/refresh.png")));

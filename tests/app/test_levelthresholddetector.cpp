@@ -21,7 +21,7 @@
 
 #include <gtest/gtest.h>
 
-#include <tests/settings/dialog_driver.h>
+#include "tests/support/dialog_driver.h"
 #include <tests/support/audiotest.h>
 #include <tests/support/waitfor.h>
 

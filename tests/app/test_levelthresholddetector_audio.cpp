@@ -24,7 +24,7 @@
 
 #include <gtest/gtest.h>
 
-#include <tests/settings/dialog_driver.h>
+#include "tests/support/dialog_driver.h"
 #include <tests/support/audioserver.h>
 
 #include <tests/support/audiotest.h>

@@ -12,6 +12,7 @@
 #include "engine/shorttime.h"
 #include "engine/spectralanalyzer.h"
 #include "live_support.h"
+#include "tests/support/window_fixture.h"
 #include "window_support.h"
 
 #include <QAction>
@@ -33,7 +34,7 @@ namespace {
 
 using Matrix = QVector<QVector<double>>;
 
-class LiveTest : public ::testing::Test
+class LiveTest : public WindowFixture
 {
 protected:
     void SetUp() override
@@ -43,13 +44,6 @@ protected:
         rawStore().sync();
     }
 
-    template <typename T>
-    T *part(const char *name)
-    {
-        T *t = window->findChild<T *>(QLatin1String(name));
-        EXPECT_NE(t, nullptr) << name;
-        return t;
-    }
     void build()
     {
         window = std::make_unique<MainWindow>();
@@ -82,8 +76,6 @@ protected:
                 ASSERT_TRUE(std::isfinite(v) && v >= 0 && v <= 1) << c << "," << r << " " << v;
             }
     }
-
-    std::unique_ptr<MainWindow> window;
 };
 
 // The first-run chain at 8 kHz, run over the signal in contiguous 320-sample

@@ -8,6 +8,7 @@
 #include "audio/wavreader.h"
 #include "live_support.h"
 #include "settings/settingsmanager.h"
+#include "tests/support/window_fixture.h"
 #include "window_support.h"
 
 #include <QAction>
@@ -37,7 +38,7 @@ bool haveServer()
     return !QAudioDeviceInfo::defaultOutputDevice().isNull();
 }
 
-class LiveAudioTest : public ::testing::Test
+class LiveAudioTest : public WindowFixture
 {
 protected:
     void SetUp() override
@@ -47,13 +48,6 @@ protected:
         audiotest::storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, recording);
     }
 
-    template <typename T>
-    T *part(const char *name)
-    {
-        T *t = window->findChild<T *>(QLatin1String(name));
-        EXPECT_NE(t, nullptr) << name;
-        return t;
-    }
     void build()
     {
         window = std::make_unique<MainWindow>();
@@ -74,7 +68,6 @@ protected:
     }
 
     QString recording;
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(LiveAudioTest, APlayedToneShowsItsPitchAndLevel)

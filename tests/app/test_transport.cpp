@@ -4,8 +4,10 @@
 #include "app/folderwidget.h"
 #include "app/mainwindow.h"
 #include "audio/recorder.h"
+#include "audio/wavfile.h"
 #include "audio/wavreader.h"
 #include "settings/settingsmanager.h"
+#include "tests/support/window_fixture.h"
 #include "window_support.h"
 
 #include <QAction>
@@ -17,6 +19,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -30,6 +34,11 @@
 
 #include <functional>
 #include <memory>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace windowtest;
 
@@ -50,24 +59,9 @@ public:
 // the recorder finalised it. `dataBytes` receives the sample bytes.
 bool wavHeaderComplete(const QString &path, qint64 *dataBytes)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray b = f.readAll();
-    if (b.size() < 44 || !b.startsWith("RIFF") || b.mid(8, 4) != "WAVE")
-        return false;
-    if (qFromLittleEndian<quint32>(b.constData() + 4) != quint32(b.size() - 8))
-        return false;
-    int pos = 12;
-    while (pos + 8 <= b.size()) {
-        const quint32 size = qFromLittleEndian<quint32>(b.constData() + pos + 4);
-        if (b.mid(pos, 4) == "data") {
-            *dataBytes = size;
-            return qint64(pos) + 8 + size == b.size();
-        }
-        pos += 8 + int(size) + int(size & 1);
-    }
-    return false;
+    const WavSizes w = readWavSizes(path);
+    *dataBytes = w.dataLength();
+    return w.complete();
 }
 
 bool haveServer()
@@ -75,7 +69,7 @@ bool haveServer()
     return !QAudioDeviceInfo::defaultOutputDevice().isNull();
 }
 
-class TransportTest : public ::testing::Test
+class TransportTest : public WindowFixture
 {
 public:
     void SetUp() override
@@ -84,14 +78,6 @@ public:
         file = QDir::current().filePath("window_recording.wav");
         QFile::remove(file);
         audiotest::storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, file);
-    }
-
-    template <typename T>
-    T *part(const char *name)
-    {
-        T *t = window->findChild<T *>(QLatin1String(name));
-        EXPECT_NE(t, nullptr) << name;
-        return t;
     }
 
     void build()
@@ -123,7 +109,6 @@ public:
     }
 
     QString file;
-    std::unique_ptr<MainWindow> window;
     std::unique_ptr<QSignalSpy> buffers;
     int starts = 0;
 };
@@ -299,18 +284,121 @@ TEST_F(TransportTest, PlayMovesTheCursorAndEndsInTheRefreshState)
     EXPECT_TRUE(showsIcon(play->icon(), kIcons + "play.png"));
 }
 
-QString runHelper(const QString &mode, const QProcessEnvironment &env)
+// A path that is not a file takes no recording: a FIFO would block the
+// window for good, and a device node was once removed by a failed take. One
+// box names the file; the node stays as it was; the window never shows
+// recording.
+TEST_F(TransportTest, ARecordingPathThatIsNotAFileIsRefusedAndLeftAlone)
 {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QUELVO_WINDOW_HELPER), {mode});
-    if (!p.waitForFinished(90000)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "the helper did not finish";
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    const QString fifo = QDir::current().filePath("take.fifo");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // A device node of our own (a copy of /dev/null's numbers) where root may
+    // make one; a link to /dev/null elsewhere.
+    const QString device = QDir::current().filePath("take.dev");
+    if (mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+        ASSERT_TRUE(QFile::link("/dev/null", device));
+    struct Case {
+        QString path;
+        const char *why;
+    } cases[] = {{fifo, "it is a named pipe"}, {device, "it is a device"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        struct stat before;
+        ASSERT_EQ(stat(QFile::encodeName(c.path).constData(), &before), 0);
+        audiotest::storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, c.path);
+        build();
+        QStringList texts;
+        WhenModal box([&](QWidget *w) {
+            if (auto *b = qobject_cast<QMessageBox *>(w)) {
+                texts << b->text();
+                b->accept();
+            }
+        });
+        part<QAction>("actionRecord")->trigger();
+        EXPECT_EQ(window->recorder()->state(), 0);
+        EXPECT_TRUE(showsIcon(part<QAction>("actionRecord")->icon(), kIcons + "record.png"));
+        // Any second box would come from the event loop.
+        waitFor([] { return false; }, 300);
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_TRUE(texts[0].contains(c.path)) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(c.why)) << texts[0].toStdString();
+        struct stat after;
+        ASSERT_EQ(stat(QFile::encodeName(c.path).constData(), &after), 0) << "the node was removed";
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        window.reset();
     }
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
+    ::unlink(QFile::encodeName(fifo).constData());
+    ::unlink(QFile::encodeName(device).constData());
+}
+
+// A recording the studio could not finish keeps the placeholders a killed
+// recorder leaves (both sizes 0): the next start repairs it and says so.
+TEST_F(TransportTest, StartUpRepairsAnUnfinishedRecording)
+{
+    const QVector<qint16> samples(12000, 1000); // 1.5 s at 8 kHz
+    QByteArray bytes("RIFF\0\0\0\0WAVEfmt ", 16);
+    const char fmt[] = {16, 0, 0, 0, 1, 0, 1, 0, 0x40, 0x1f, 0, 0, char(0x80), 0x3e, 0, 0, 2, 0, 16, 0};
+    bytes.append(fmt, sizeof fmt).append("data\0\0\0\0", 8);
+    bytes.append(reinterpret_cast<const char *>(samples.constData()), samples.size() * 2);
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    ASSERT_EQ(out.write(bytes), bytes.size());
+    out.close();
+    ASSERT_TRUE(readWavSizes(file).placeholder());
+
+    build();
+    EXPECT_TRUE(statusText().contains(QStringLiteral("Recovered unfinished recording %1 (1.5 s)").arg(file)))
+        << statusText().toStdString();
+    const WavSizes repaired = readWavSizes(file);
+    EXPECT_TRUE(repaired.complete());
+    EXPECT_EQ(repaired.dataLength(), samples.size() * 2);
+
+    // A finished file is left as it is, and nothing is said.
+    window.reset();
+    build();
+    EXPECT_FALSE(statusText().contains("Recovered")) << statusText().toStdString();
+}
+
+// The real program, recording, ended by a signal as a session manager or a
+// terminal would: the file is finished, and the program quits cleanly.
+TEST_F(TransportTest, TerminationSignalsFinishTheRecording)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    const QString studio =
+        QFileInfo(QStringLiteral(QUELVO_WINDOW_HELPER)).dir().absoluteFilePath("../../app/quelvo");
+    ASSERT_TRUE(QFileInfo(studio).isExecutable()) << studio.toStdString();
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(sig));
+        QFile::remove(file);
+        QProcess studioProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUELVO_RECORD_AT_START", "1");
+        studioProcess.setProcessEnvironment(env);
+        studioProcess.setProcessChannelMode(QProcess::MergedChannels);
+        studioProcess.start(studio, QStringList());
+        ASSERT_TRUE(studioProcess.waitForStarted());
+        // Audio on disk (the file sink writes each buffer at once): 0.25 s.
+        const bool flowing =
+            waitFor([&] { return readWavSizes(file).bytesAfterHeader() >= 4000; }, kFirstUseTimeoutMs + 10000);
+        ::kill(pid_t(studioProcess.processId()), sig);
+        const bool ended = studioProcess.waitForFinished(30000);
+        if (!ended) {
+            studioProcess.kill();
+            studioProcess.waitForFinished();
+        }
+        const QString out = QString::fromLocal8Bit(studioProcess.readAll());
+        ASSERT_TRUE(flowing) << "no audio reached the file\n" << out.toStdString();
+        ASSERT_TRUE(ended) << "the signal did not end the program\n" << out.toStdString();
+        EXPECT_EQ(studioProcess.exitStatus(), QProcess::NormalExit) << out.toStdString();
+        EXPECT_EQ(studioProcess.exitCode(), 0) << out.toStdString();
+        const WavSizes w = readWavSizes(file);
+        EXPECT_TRUE(w.complete()) << "the recording was not finished\n" << out.toStdString();
+        EXPECT_GE(w.dataLength(), 4000);
+    }
 }
 
 // The back end reports Recording at once and fails afterwards: the failure
@@ -319,7 +407,7 @@ TEST(FailureTest, ARecordingThatFailsLaterShowsTheErrorBox)
 {
     if (!haveServer())
         QUELVO_AUDIO_UNAVAILABLE("no audio server");
-    const QString out = runHelper("record-fails", QProcessEnvironment::systemEnvironment());
+    const QString out = runWindowHelper("record-fails", QProcessEnvironment::systemEnvironment());
     SCOPED_TRACE(out.toStdString());
     EXPECT_TRUE(out.contains("record.title=Error\n"));
     EXPECT_TRUE(out.contains("record.text=Recording into /nonexistent-folder/rec.wav failed"));
@@ -332,7 +420,7 @@ TEST(FailureTest, APlaybackThatCannotStartSaysWhy)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PULSE_SERVER", "unix:/nonexistent/quelvo-no-server");
-    const QString out = runHelper("play-fails", env);
+    const QString out = runWindowHelper("play-fails", env);
     SCOPED_TRACE(out.toStdString());
     EXPECT_TRUE(out.contains("load=1\n"));
     EXPECT_TRUE(out.contains("play.iconReady=true\n"));

@@ -1,7 +1,7 @@
 // Playback through the test run's PulseAudio server (a null sink), with the
 // sound itself recorded back from the sink's monitor where timing matters.
 #include "audio/wavreader.h"
-#include "wavbuilder.h"
+#include "tests/support/wavbuilder.h"
 
 #include <QAudioDeviceInfo>
 #include <QAudioInput>
@@ -19,6 +19,7 @@
 
 #include <tests/support/audioserver.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -385,6 +386,38 @@ TEST_P(SlowConsumer, SoundHasNoGapAndEverySampleArrives)
 }
 
 INSTANTIATE_TEST_SUITE_P(SlotCost, SlowConsumer, ::testing::Values(40, 120));
+
+// The server takes the stream in bursts as long as the output's buffer (on
+// the idle null sink a fifth of a second): the analysis must still get the
+// sound in small steps, not in the bursts. Judged in audio time (the length
+// of each block), so a busy machine that delays a block now and then only
+// makes that one longer.
+TEST(PlaybackCadence, BlocksFollowTheSoundInSmallSteps)
+{
+    REQUIRE_OUTPUT();
+    const int rate = 8000;
+    const QVector<qint16> tone = sine(rate * 3, rate, 400, 8000);
+    ASSERT_TRUE(writeFile(filePath("cadence.wav"), monoWav(tone, rate)));
+    WavReader reader;
+    ASSERT_EQ(reader.load(filePath("cadence.wav")), 1);
+    reader.setNotifyInterval(40);
+    QVector<int> frames;
+    QObject::connect(&reader, &WavReader::bufferReady, [&](const QAudioBuffer &b) { frames.append(b.frameCount()); });
+    Collector c;
+    c.attach(reader);
+    ASSERT_TRUE(reader.play());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.idle(); }, 20000));
+    EXPECT_TRUE(c.samples == tone);
+    // The last block holds whatever was left when the end was heard.
+    ASSERT_GE(frames.size(), 3);
+    frames.removeLast();
+    // The first block: what was heard before the first delivery.
+    EXPECT_LE(frames.first(), rate * 3 / 10) << "the first block came later than 0.3 s into the sound";
+    // At least 20 blocks a second of sound: the middle block is 50 ms at most.
+    QVector<int> sorted = frames;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_LE(sorted[sorted.size() / 2], rate / 20) << "blocks of " << sorted[sorted.size() / 2] << " frames";
+}
 
 // stop() and play() again at random moments: the delivery goes on exactly
 // where it stopped, and the sound resumes where it was interrupted.

@@ -6,7 +6,7 @@
 #include "audio/wavfile.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsmanager.h"
-#include "wavbuilder.h"
+#include "tests/support/wavbuilder.h"
 
 #include <QAudioDeviceInfo>
 #include <QAudioOutput>
@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
@@ -33,6 +34,7 @@
 #include <tests/support/audiotest.h>
 
 #include <functional>
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -177,41 +179,14 @@ TEST(RecorderTest, AnOutputOverrideIsUsedByTheNextInitialiseOnly)
     EXPECT_EQ(recorder.findChild<QAudioRecorder *>()->outputLocation(), QUrl::fromLocalFile(inCurrentDir("stored.wav")));
 }
 
-struct WavSizes {
-    qint64 fileSize = -1;
-    qint64 riffSize = -1; // as the header says
-    qint64 dataStart = -1;
-    qint64 dataSize = -1; // as the header says
-};
-
-// The sizes a WAV file's header gives, and its real length.
-WavSizes wavSizes(const QString &path)
-{
-    WavSizes w;
-    QFile raw(path);
-    if (!raw.open(QIODevice::ReadOnly))
-        return w;
-    const QByteArray bytes = raw.readAll();
-    w.fileSize = bytes.size();
-    if (bytes.size() < 44 || !bytes.startsWith("RIFF"))
-        return w;
-    w.riffSize = qFromLittleEndian<quint32>(bytes.constData() + 4);
-    WavFile wav;
-    if (!wav.open(path))
-        return w;
-    w.dataStart = wav.headerLength();
-    w.dataSize = qFromLittleEndian<quint32>(bytes.constData() + w.dataStart - 4);
-    return w;
-}
-
 // Checks that the file at path is a complete WAV file: both sizes match.
 void expectFinishedWav(const QString &path)
 {
-    const WavSizes w = wavSizes(path);
+    const WavSizes w = readWavSizes(path);
     ASSERT_GT(w.fileSize, 44) << "no audio in " << path.toStdString();
-    EXPECT_EQ(w.riffSize, w.fileSize - 8) << "RIFF size";
-    ASSERT_GT(w.dataStart, 0);
-    EXPECT_EQ(w.dataSize, w.fileSize - w.dataStart) << "data size";
+    ASSERT_TRUE(w.hasData()) << path.toStdString();
+    EXPECT_EQ(qint64(w.riffSize), w.fileSize - 8) << "RIFF size";
+    EXPECT_EQ(qint64(w.dataSize), w.fileSize - w.dataStart) << "data size";
 }
 
 // A tone at `rate` played into a private null sink whose monitor is the
@@ -379,11 +354,11 @@ TEST(RecorderTest, SlowConsumersAndLongBuffersNeverLookDead)
         ASSERT_TRUE(waitFor([&] { return !finished.isEmpty() || !errors.isEmpty(); }, 5000));
         ASSERT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
         expectFinishedWav(path);
-        const WavSizes done = wavSizes(path);
+        const WavSizes done = readWavSizes(path);
         EXPECT_GE((done.fileSize - done.dataStart) / 2, seen.endUs * rate / 1000000 - rate / 50)
             << "the file lacks audio that was delivered";
         // Nothing writes the file any more.
-        EXPECT_FALSE(waitFor([&] { return wavSizes(path).fileSize != done.fileSize; }, 500));
+        EXPECT_FALSE(waitFor([&] { return readWavSizes(path).fileSize != done.fileSize; }, 500));
         EXPECT_EQ(Recorder::unfinishedFiles(), 0);
     }
 }
@@ -436,7 +411,7 @@ TEST(RecorderTest, AStalledConsumerHearsHowMuchAudioItMissed)
     const qint64 deliveredUs = seen.frames * 1000000 / rate;
     EXPECT_NEAR(double(deliveredUs + missedBefore + missedAfter), double(seen.endUs - seen.firstStartUs), 20000.0);
     expectFinishedWav(path);
-    const WavSizes w = wavSizes(path);
+    const WavSizes w = readWavSizes(path);
     EXPECT_GE((w.fileSize - w.dataStart) / 2, seen.endUs * rate / 1000000 - rate / 100)
         << "the file lacks the missed audio";
 }
@@ -591,6 +566,63 @@ TEST(RecorderTest, LateBackEndErrorsReachTheCaller)
     }
 }
 
+// A file system of 64 KiB of its own while this lives (root only).
+class SmallDisk
+{
+public:
+    SmallDisk()
+    {
+        if (!m_dir.isValid())
+            return;
+        m_mounted = QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", m_dir.path()}) == 0;
+    }
+    ~SmallDisk()
+    {
+        // A capture still closing its file keeps the mount busy: then it
+        // goes once the last file is closed.
+        if (m_mounted && QProcess::execute("umount", {m_dir.path()}) != 0)
+            QProcess::execute("umount", {"-l", m_dir.path()});
+    }
+    bool mounted() const { return m_mounted; }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+// The disk fills up during a take: one message names the file, says the
+// disk is full and how much audio is kept; the file keeps it, readable.
+TEST(RecorderTest, AFullDiskIsToldOnceAndWhatFitIsKept)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    const QString path = disk.filePath("full.wav");
+    // 96000 bytes a second: the disk is full within a second.
+    storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 48000, path);
+    Recorder recorder;
+    recorder.initialize();
+    QStringList errors;
+    QObject::connect(&recorder, &Recorder::errorOccurred, [&](const QString &m) { errors << m; });
+    recorder.record();
+    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }, kFirstUseTimeoutMs)) << "the full disk went unnoticed";
+    ASSERT_TRUE(waitFor([&] { return recorder.state() == 0; }, 10000));
+    ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, Recorder::kFinishTimeoutMs + 10000));
+    // Anything else said about the same failure would have come by now.
+    waitFor([] { return false; }, 500);
+    ASSERT_EQ(errors.size(), 1) << errors.join("\n").toStdString();
+    EXPECT_TRUE(errors[0].contains(path)) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains("is full")) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains("s of audio were kept")) << errors[0].toStdString();
+    WavFile wav;
+    ASSERT_TRUE(wav.open(path)) << "what fit on the disk is not a readable WAV file";
+    EXPECT_GT(wav.dataLength(), 0);
+    EXPECT_FALSE(readWavSizes(path).placeholder());
+}
+
 // Runs one RecorderChild case in a child process with the given environment.
 void runChild(const char *caseName, const QProcessEnvironment &env, int timeoutMs)
 {
@@ -677,6 +709,69 @@ TEST(RecorderTest, QuittingTheProgramFinishesTheFile)
     runChild("QuitWhileRecording", QProcessEnvironment::systemEnvironment(), 60000);
 }
 
+// SIGKILL in the middle of a recording: no clean-up runs, so what survives
+// is what the back end had handed to the file system. Its header keeps the
+// placeholders; the patcher makes the file whole. At every rate at most one
+// second of what had been captured may be missing from the file.
+TEST(RecorderTest, AKilledRecordingLosesAtMostOneSecond)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    // Audio captured when the kill comes: past the first second, so a
+    // 64 KiB block at 16 and 48 kHz would have been written already.
+    constexpr qint64 kKillAfterUs = 2500000;
+    // The loss allowed: the second the issue allows. What stays in flight
+    // on a busy machine (a probe buffer on its way to the GUI thread, the
+    // pipeline's queue) is tens of milliseconds, far inside it.
+    constexpr double kMaxLossSeconds = 1.0;
+    for (const int rate : {8000, 16000, 48000}) {
+        SCOPED_TRACE(rate);
+        const QString path = inCurrentDir(qPrintable(QStringLiteral("killed-%1.wav").arg(rate)));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kChildCase, "RecordUntilKilled");
+        env.insert("QUELVO_RECORD_FILE", path);
+        env.insert("QUELVO_RECORD_RATE", QString::number(rate));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=RecorderChild.RecordUntilKilled"});
+        ASSERT_TRUE(child.waitForStarted());
+        qint64 heardUs = 0;
+        auto readHeard = [&] {
+            while (child.canReadLine()) {
+                const QByteArray line = child.readLine().trimmed();
+                if (line.startsWith("heard "))
+                    heardUs = qMax(heardUs, line.mid(6).toLongLong());
+            }
+        };
+        const bool reached = waitFor(
+            [&] {
+                readHeard();
+                return heardUs >= kKillAfterUs || child.state() == QProcess::NotRunning;
+            },
+            kFirstUseTimeoutMs + 10000);
+        child.kill(); // SIGKILL
+        ASSERT_TRUE(child.waitForFinished(10000));
+        readHeard();
+        ASSERT_TRUE(reached && heardUs >= kKillAfterUs) << "no audio arrived: " << child.readAll().toStdString();
+
+        const WavSizes killed = readWavSizes(path);
+        ASSERT_TRUE(killed.hasData()) << "the killed recording left no WAV header";
+        EXPECT_TRUE(killed.placeholder()) << "a killed recorder cannot have written its sizes";
+        const double onDisk = double(killed.wholeFrameBytes()) / (2.0 * rate);
+        const double lost = heardUs / 1e6 - onDisk;
+        std::cout << "killed at " << rate << " Hz: " << heardUs / 1e6 << " s captured, " << onDisk
+                  << " s on disk, " << lost << " s lost" << std::endl;
+        EXPECT_LE(lost, kMaxLossSeconds);
+
+        WavSizes repaired;
+        ASSERT_TRUE(patchWavSizes(path, &repaired));
+        EXPECT_TRUE(repaired.complete());
+        WavFile wav;
+        ASSERT_TRUE(wav.open(path));
+        EXPECT_EQ(wav.dataLength(), killed.wholeFrameBytes());
+    }
+}
+
 class RecorderChild : public ::testing::Test
 {
 protected:
@@ -689,6 +784,20 @@ protected:
 
 TEST_F(RecorderChild, NoServer)
 {
+    // A file that was there before: a failed take never removes it, even
+    // though it holds no audio.
+    ASSERT_TRUE(writeFile(inCurrentDir("kept.wav"), QByteArray()));
+    storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, inCurrentDir("kept.wav"));
+    {
+        Recorder recorder;
+        recorder.initialize();
+        QSignalSpy errors(&recorder, &Recorder::errorOccurred);
+        recorder.record();
+        ASSERT_TRUE(waitFor([&] { return !errors.isEmpty() && recorder.state() == 0; }, kFirstUseTimeoutMs));
+        ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, 10000));
+        EXPECT_EQ(errors.size(), 1) << "one failure, one message";
+        EXPECT_TRUE(QFileInfo(inCurrentDir("kept.wav")).isFile()) << "a file the take did not make was removed";
+    }
     storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, inCurrentDir("none.wav"));
     Recorder recorder;
     recorder.initialize();
@@ -709,6 +818,9 @@ TEST_F(RecorderChild, StuckSource)
     const QString path = inCurrentDir("stuck.wav");
     storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, path);
     auto *recorder = new Recorder;
+    // The watchdog's time is the test's: "nothing for 6 s" without waiting 6 s.
+    qint64 nowMs = 1000000;
+    recorder->setClock([&nowMs] { return nowMs; });
     recorder->initialize();
     int buffers = 0;
     QObject::connect(recorder, &Recorder::bufferReady, [&] { ++buffers; });
@@ -716,8 +828,15 @@ TEST_F(RecorderChild, StuckSource)
     QSignalSpy states(recorder, &Recorder::stateChanged);
     recorder->record();
     EXPECT_EQ(recorder->state(), 1);
-    // The recorder notices on its own that nothing comes.
-    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }, Recorder::kStartTimeoutMs + 10000));
+    // However long the real wait, no verdict before the start time-out.
+    waitFor([] { return false; }, 1000);
+    EXPECT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
+    nowMs += Recorder::kStartTimeoutMs - 1;
+    waitFor([] { return false; }, 600);
+    EXPECT_TRUE(errors.isEmpty()) << "judged dead before its time";
+    // The recorder notices on its own that nothing came in time.
+    nowMs += 1;
+    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }, 5000));
     ASSERT_EQ(buffers, 0) << "the source delivered: the stuck path was not reached";
     EXPECT_TRUE(errors.at(0).at(0).toString().contains("delivers no sound")) << firstError(errors).toStdString();
     EXPECT_TRUE(errors.at(0).at(0).toString().contains(path));
@@ -737,8 +856,10 @@ TEST_F(RecorderChild, StuckSource)
     recorder->stop();
     EXPECT_LT(clock.elapsed(), kPromptMs);
     EXPECT_EQ(recorder->state(), 0);
-    // Its finisher gives up on it, bounded, and says so.
-    ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, Recorder::kStartTimeoutMs + 5000));
+    // Its finisher gives up on it once the start time-out has passed on the
+    // same clock, and says so.
+    nowMs += Recorder::kStartTimeoutMs;
+    ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, 5000));
     EXPECT_GE(errors.size(), 2);
     clock.restart();
     delete recorder;
@@ -794,6 +915,20 @@ TEST_F(RecorderChild, StalledSource)
     EXPECT_EQ(recorder->outputFile(), inCurrentDir("stalled-1.wav"));
     recorder->stop();
     delete recorder;
+}
+
+TEST_F(RecorderChild, RecordUntilKilled)
+{
+    const int rate = qEnvironmentVariableIntValue("QUELVO_RECORD_RATE");
+    storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", rate, qEnvironmentVariable("QUELVO_RECORD_FILE"));
+    Recorder recorder;
+    recorder.initialize();
+    QObject::connect(&recorder, &Recorder::bufferReady, [](const QAudioBuffer &b) {
+        std::cout << "heard " << b.startTime() + b.duration() << std::endl;
+    });
+    recorder.record();
+    // Ends by SIGKILL; the bound only keeps an orphan from living on.
+    waitFor([] { return false; }, 60000);
 }
 
 TEST_F(RecorderChild, QuitWhileRecording)

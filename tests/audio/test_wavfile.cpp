@@ -3,7 +3,7 @@
 // hostile sizes.
 #include "audio/wavfile.h"
 #include "audio/wavreader.h"
-#include "wavbuilder.h"
+#include "tests/support/wavbuilder.h"
 
 #include <QAudioDeviceInfo>
 #include <QDir>
@@ -92,6 +92,10 @@ QVector<Fixture> fixtures()
               WavBuilder().riff(0xffffffff).fmt().id("data").u32(0xffffffff).raw(kData).bytes(), true, 44, 16, 1});
     f.append({"unfinished recording with the recorder's placeholder sizes",
               WavBuilder().riff(0x7fff0024).fmt().id("data").u32(0x7fff0000).raw(kData).bytes(), true, 44, 16, 1});
+    // A recorder killed before it wrote its header leaves size 0 in front of
+    // the samples it had written.
+    f.append({"data size 0 with samples after it runs to the end",
+              WavBuilder().riff(0).fmt().id("data").u32(0).raw(kData).bytes(), true, 44, 16, 1});
     f.append({"data size past the end is cut",
               WavBuilder().riff().fmt().id("data").u32(1000).raw(kData).bytes(), true, 44, 16, 1});
     f.append({"odd data length", WavBuilder().riff().fmt().id("data").u32(17).raw(kData).zeros(1).bytes(),
@@ -109,7 +113,12 @@ QVector<Fixture> fixtures()
             many.chunk("PAD ", {});
         f.append({"fmt and 4096 more chunks before data are not walked", many.chunk("data", kData).bytes(), false, 0, 0, 0});
     }
-    f.append({"lowest rate", WavBuilder().riff().fmt(1, 1, 1, 16).chunk("data", kData).bytes(), true, 44, 16, 1});
+    // Qt's PulseAudio output divides by zero below about 50 Hz: the player
+    // takes 1000 Hz and up.
+    f.append({"rate 1 Hz", WavBuilder().riff().fmt(1, 1, 1, 16).chunk("data", kData).bytes(), true, 44, 16, 3});
+    f.append({"rate 49 Hz", WavBuilder().riff().fmt(1, 1, 49, 16).chunk("data", kData).bytes(), true, 44, 16, 3});
+    f.append({"rate 999 Hz", WavBuilder().riff().fmt(1, 1, 999, 16).chunk("data", kData).bytes(), true, 44, 16, 3});
+    f.append({"lowest rate, 1000 Hz", WavBuilder().riff().fmt(1, 1, 1000, 16).chunk("data", kData).bytes(), true, 44, 16, 1});
     f.append({"highest rate", WavBuilder().riff().fmt(1, 1, 384000, 16).chunk("data", kData).bytes(), true, 44, 16, 1});
     f.append({"format tag 0 counts as PCM", WavBuilder().riff().fmt(0).chunk("data", kData).bytes(), true, 44, 16, 1});
 

@@ -1,10 +1,13 @@
-// Feeds arbitrary bytes to the WAV header reader and to the player's load,
-// whole-file read and playback device (what an audio output pulls), as a file
-// on disk (all read through QFile).
+// Feeds arbitrary bytes to the WAV size reader and patcher (in memory), to
+// the WAV header reader and to the player's load, whole-file read and
+// playback device (what an audio output pulls), as a file on disk (all read
+// through QFile).
 #include "audio/wavfile.h"
+#include "audio/wavplaybackdevice.h"
 #include "audio/wavreader.h"
 
 #include <QAudioDeviceInfo>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -76,8 +79,44 @@ void readPlaybackDevice(WavReader &reader, const uint8_t *data, size_t size, qin
         __builtin_trap();
 }
 
+// The sizes read from the bytes, patched and read again: a patch writes the
+// two size fields and nothing else, and leaves the sizes of what is there.
+void patchInMemory(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadWrite))
+        __builtin_trap();
+    const WavSizes w = readWavSizes(&buffer);
+    if (w.fileSize != qint64(size) || w.dataLength() < 0 || w.dataLength() > w.bytesAfterHeader()
+        || w.wholeFrameBytes() > w.dataLength() || (w.complete() && w.placeholder()))
+        __builtin_trap();
+    if (w.hasData() && (w.dataStart < 20 || w.dataStart > qint64(size) || w.dataSizeOffset != w.dataStart - 4))
+        __builtin_trap();
+    const bool patched = patchWavSizes(&buffer, w);
+    if (patched != w.hasData())
+        __builtin_trap();
+    const QByteArray after = buffer.data();
+    if (after.size() != bytes.size())
+        __builtin_trap();
+    for (int i = 0; i < after.size(); ++i) {
+        const bool field = patched && ((i >= 4 && i < 8) || (i >= w.dataSizeOffset && i < w.dataSizeOffset + 4));
+        if (!field && after[i] != bytes[i])
+            __builtin_trap();
+    }
+    if (!patched)
+        return;
+    const WavSizes p = readWavSizes(&buffer);
+    constexpr qint64 kMax32 = 0xffffffffLL;
+    if (!p.hasData() || p.dataStart != w.dataStart || qint64(p.riffSize) != qMin<qint64>(qint64(size) - 8, kMax32)
+        || qint64(p.dataSize) > w.wholeFrameBytes() || (w.wholeFrameBytes() > 0 && p.placeholder()))
+        __builtin_trap();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    patchInMemory(data, size);
     const QString path = tempDir->filePath(QStringLiteral("input.wav"));
     {
         QFile out(path);
@@ -96,6 +135,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (qint64 n; (n = file.read(block, sizeof block)) > 0;)
             total += n;
         if (total != file.dataLength() || file.headerLength() + file.dataLength() > qint64(size))
+            __builtin_trap();
+        // The header reader and the size reader are one truth.
+        const WavSizes w = readWavSizes(path);
+        if (w.dataStart != file.headerLength() || w.dataLength() != file.dataLength())
             __builtin_trap();
         audioLength(file.fileFormat(), qint64(size) * 1000);
     }

@@ -1,0 +1,155 @@
+// Playback against a running sound server (run it with PULSE_SERVER set, as
+// scripts/test's server or any other): how long stop() of a playing
+// 10-minute file takes, and how the blocks reach the analysis after Play
+// (time to the first block, blocks a second after it).
+#include "audio/wavreader.h"
+
+#include <QAudioDeviceInfo>
+#include <QAudioOutput>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtEndian>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+QString makeFile(const QTemporaryDir &dir, int rate, int seconds)
+{
+    const QString path = dir.filePath(QStringLiteral("long-%1.wav").arg(rate));
+    const quint32 dataBytes = quint32(rate) * quint32(seconds) * 2;
+    char h[44] = {};
+    memcpy(h, "RIFF", 4);
+    qToLittleEndian<quint32>(36 + dataBytes, h + 4);
+    memcpy(h + 8, "WAVEfmt ", 8);
+    qToLittleEndian<quint32>(16, h + 16);
+    qToLittleEndian<quint16>(1, h + 20);
+    qToLittleEndian<quint16>(1, h + 22);
+    qToLittleEndian<quint32>(quint32(rate), h + 24);
+    qToLittleEndian<quint32>(quint32(rate) * 2, h + 28);
+    qToLittleEndian<quint16>(2, h + 32);
+    qToLittleEndian<quint16>(16, h + 34);
+    memcpy(h + 36, "data", 4);
+    qToLittleEndian<quint32>(dataBytes, h + 40);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(h, sizeof h);
+    QByteArray second(rate * 2, '\0');
+    for (int i = 0; i < rate; ++i)
+        qToLittleEndian<qint16>(qint16((i * 37) % 20000 - 10000), second.data() + 2 * i);
+    for (int s = 0; s < seconds; ++s)
+        f.write(second);
+    return path;
+}
+
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && !clock.hasExpired(ms))
+        spin(5);
+    return done();
+}
+
+// stop() while a 10-minute file plays: the window waits for it.
+void BM_StopALongPlayback(benchmark::State &state)
+{
+    if (QAudioDeviceInfo::defaultOutputDevice().isNull()) {
+        state.SkipWithError("no sound server");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString path = makeFile(dir, int(state.range(0)), 600);
+    for (auto _ : state) {
+        WavReader reader(nullptr);
+        qint64 heard = 0;
+        QObject::connect(&reader, &WavReader::processedUSecs, [&](qint64 us) { heard = us; });
+        if (reader.load(path) != WavReader::Loaded || !reader.play()) {
+            state.SkipWithError("cannot play");
+            return;
+        }
+        reader.setNotifyInterval(40);
+        if (!waitUntil([&] { return heard >= 500000; }, 10000)) {
+            state.SkipWithError("nothing played");
+            return;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        reader.stop();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        reader.resetOutput();
+        spin(50);
+    }
+}
+BENCHMARK(BM_StopALongPlayback)->Arg(8000)->Arg(48000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Play to the first block, then 3 s of blocks: the first block's delay and
+// the blocks a second after it, as counters.
+void BM_BlocksAfterPlay(benchmark::State &state)
+{
+    if (QAudioDeviceInfo::defaultOutputDevice().isNull()) {
+        state.SkipWithError("no sound server");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString path = makeFile(dir, int(state.range(0)), 30);
+    double firstMs = 0, perSecond = 0;
+    int n = 0;
+    for (auto _ : state) {
+        WavReader reader(nullptr);
+        QElapsedTimer clock;
+        qint64 first = -1;
+        int blocks = 0;
+        QObject::connect(&reader, &WavReader::bufferReady, [&](const QAudioBuffer &) {
+            if (first < 0)
+                first = clock.elapsed();
+            ++blocks;
+        });
+        if (reader.load(path) != WavReader::Loaded) {
+            state.SkipWithError("cannot load");
+            return;
+        }
+        reader.setNotifyInterval(40);
+        clock.start();
+        reader.play();
+        if (!waitUntil([&] { return first >= 0; }, 10000)) {
+            state.SkipWithError("nothing played");
+            return;
+        }
+        const int before = blocks;
+        spin(3000);
+        firstMs += double(first);
+        perSecond += (blocks - before) / 3.0;
+        ++n;
+        reader.stop();
+        reader.resetOutput();
+        spin(50);
+    }
+    state.counters["first_block_ms"] = firstMs / qMax(1, n);
+    state.counters["blocks_per_s"] = perSecond / qMax(1, n);
+}
+BENCHMARK(BM_BlocksAfterPlay)->Arg(8000)->Arg(48000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
