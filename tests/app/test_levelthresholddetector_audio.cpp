@@ -6,7 +6,6 @@
 #include "settings/settingsmanager.h"
 
 #include <QAudioDeviceInfo>
-#include <QAudioOutput>
 #include <QCoreApplication>
 #include <QDial>
 #include <QDir>
@@ -34,7 +33,7 @@
 namespace {
 
 using audiotest::PrivateSink;
-using audiotest::ToneDevice;
+using audiotest::SinkTone;
 
 constexpr int kRate = 8000;
 
@@ -52,6 +51,17 @@ constexpr int kCaptureRunsMs = 20000;
 // folder goes.
 constexpr int kFolderGoesMs = 15000;
 const QByteArray kUserBytes = QByteArrayLiteral("RIFF the user's own recording, not to be touched");
+
+// What one measurement ended with, read from the dialog before it goes.
+struct Measurement {
+    int result = -1; // how the dialog closed
+    QString message;
+    int measuredFrames = 0;
+    int skippedFrames = 0;
+    double seconds = 0;
+    double tolerance = 0;
+    double level = 0;
+};
 
 using audiotest::waitFor;
 
@@ -72,6 +82,10 @@ protected:
         store.sync();
     }
 
+    // 500 Hz at a tenth of full scale, heard by this process's recordings.
+    static constexpr double kToneHz = 500;
+    static constexpr double kTonePeak = 0.1;
+
     void expectUserFileAndKeysUntouched()
     {
         QFile f(m_userFile);
@@ -83,7 +97,7 @@ protected:
 
     // Runs one measurement and deletes the dialog, as the window does. A
     // message ends it as the user would, by closing the dialog.
-    int measure(LevelThreSholdDetector *d, QDial &tolerance, QDial &level, QString *message)
+    Measurement measure(LevelThreSholdDetector *d, QDial &tolerance, QDial &level)
     {
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [&] {
@@ -93,29 +107,24 @@ protected:
                 d->reject();
         });
         closer.start(20);
-        const int result =
-            execDriven(*d, [&] { d->findChild<QToolButton *>("toolButton")->click(); }, kMeasurementMs);
+        Measurement m;
+        m.result = execDriven(*d, [&] { d->findChild<QToolButton *>("toolButton")->click(); }, kMeasurementMs);
         closer.stop();
-        *message = d->message();
-        if (result == QDialog::Accepted)
+        m.message = d->message();
+        if (m.result == QDialog::Accepted)
             applyLevelEstimate(*d, tolerance, level);
-        m_measured = d->measuredFrames();
-        m_skipped = d->skippedFrames();
-        m_seconds = d->measuredSeconds();
-        m_tolerance = d->tolerance();
-        m_level = d->levelThreShold();
+        m.measuredFrames = d->measuredFrames();
+        m.skippedFrames = d->skippedFrames();
+        m.seconds = d->measuredSeconds();
+        m.tolerance = d->tolerance();
+        m.level = d->levelThreShold();
         delete d;
-        return result;
+        return m;
     }
 
     QString m_userFile;
     QString m_recordingPath;
     bool m_recordingSeen = false;
-    int m_measured = 0;
-    int m_skipped = 0;
-    double m_seconds = 0;
-    double m_tolerance = 0;
-    double m_level = 0;
 };
 
 // 500 Hz crosses zero 1000 times a second: rate 0.125 at 8 kHz. A sine of
@@ -123,14 +132,9 @@ protected:
 // gates see it, 0.397 of that: 10 log10(0.005 x 0.397) = -27.0 dB.
 TEST_F(LevelDetectorAudioTest, ToneSetsTheDials)
 {
-    PrivateSink sink("quelvo_level_tests");
-    const QAudioDeviceInfo device = sink.output();
-    if (device.isNull())
-        QUELVO_AUDIO_UNAVAILABLE("cannot make a private null sink");
-    ToneDevice tone(500, 0.1, kRate);
-    QAudioOutput player(device, audiotest::monoS16(kRate));
-    player.start(&tone);
-    ASSERT_EQ(player.error(), QAudio::NoError);
+    const SinkTone player("quelvo_level_tests", kToneHz, kTonePeak, kRate);
+    if (!player.playing())
+        QUELVO_AUDIO_UNAVAILABLE("cannot play into a private null sink");
     ASSERT_TRUE(waitFor([&] { return player.processedUSecs() > 500000; }, kTonePlaysMs)) << "the tone does not play";
 
     QDial tolerance, level;
@@ -142,15 +146,13 @@ TEST_F(LevelDetectorAudioTest, ToneSetsTheDials)
     m_recordingPath = source->outputPath();
     ASSERT_FALSE(m_recordingPath.isEmpty());
     EXPECT_NE(QFileInfo(m_recordingPath).absolutePath(), QDir::currentPath());
-    QString message;
-    const int result = measure(new LevelThreSholdDetector(source), tolerance, level, &message);
-    player.stop();
-    ASSERT_EQ(result, QDialog::Accepted) << message.toStdString();
+    const Measurement m = measure(new LevelThreSholdDetector(source), tolerance, level);
+    ASSERT_EQ(m.result, QDialog::Accepted) << m.message.toStdString();
     std::printf("measured %d frames (%d left out), %.3f s: rate %.5f, level %.3f dB -> dials %d, %d\n",
-                m_measured, m_skipped, m_seconds, m_tolerance, m_level, tolerance.value(), level.value());
-    EXPECT_NEAR(m_seconds, 4.0, 0.3);
-    EXPECT_NEAR(m_tolerance, 0.125, 0.015);
-    EXPECT_NEAR(m_level, -27.0, 1.0);
+                m.measuredFrames, m.skippedFrames, m.seconds, m.tolerance, m.level, tolerance.value(), level.value());
+    EXPECT_NEAR(m.seconds, 4.0, 0.3);
+    EXPECT_NEAR(m.tolerance, 0.125, 0.015);
+    EXPECT_NEAR(m.level, -27.0, 1.0);
     EXPECT_NEAR(tolerance.value(), 12, 1);
     EXPECT_NEAR(level.value(), -27, 1);
     expectUserFileAndKeysUntouched();
@@ -169,12 +171,11 @@ TEST_F(LevelDetectorAudioTest, SilenceOnlyGivesTheMessage)
     level.setRange(-90, 30);
     tolerance.setValue(50);
     level.setValue(-60);
-    QString message;
-    const int result = measure(new LevelThreSholdDetector, tolerance, level, &message);
-    EXPECT_EQ(result, QDialog::Rejected);
-    EXPECT_TRUE(message.contains("silence")) << message.toStdString();
-    EXPECT_EQ(m_measured, 0);
-    EXPECT_GT(m_skipped, 100) << "frames of silence came";
+    const Measurement m = measure(new LevelThreSholdDetector, tolerance, level);
+    EXPECT_EQ(m.result, QDialog::Rejected);
+    EXPECT_TRUE(m.message.contains("silence")) << m.message.toStdString();
+    EXPECT_EQ(m.measuredFrames, 0);
+    EXPECT_GT(m.skippedFrames, 100) << "frames of silence came";
     EXPECT_EQ(tolerance.value(), 50);
     EXPECT_EQ(level.value(), -60);
     expectUserFileAndKeysUntouched();
@@ -185,13 +186,9 @@ TEST_F(LevelDetectorAudioTest, SilenceOnlyGivesTheMessage)
 // file goes once it is complete.
 TEST_F(LevelDetectorAudioTest, DeletedWhileRecording)
 {
-    PrivateSink sink("quelvo_level_tests");
-    const QAudioDeviceInfo device = sink.output();
-    if (device.isNull())
-        QUELVO_AUDIO_UNAVAILABLE("cannot make a private null sink");
-    ToneDevice tone(500, 0.1, kRate);
-    QAudioOutput player(device, audiotest::monoS16(kRate));
-    player.start(&tone);
+    const SinkTone player("quelvo_level_tests", kToneHz, kTonePeak, kRate);
+    if (!player.playing())
+        QUELVO_AUDIO_UNAVAILABLE("cannot play into a private null sink");
     auto *source = new RecorderCalibrationSource;
     const QString folder = QFileInfo(source->outputPath()).absolutePath();
     auto *d = new LevelThreSholdDetector(source);
@@ -201,7 +198,6 @@ TEST_F(LevelDetectorAudioTest, DeletedWhileRecording)
     ASSERT_TRUE(d->message().isEmpty()) << d->message().toStdString();
     delete d;
     EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(folder); }, kFolderGoesMs)) << "the temporary recording stays behind";
-    player.stop();
     expectUserFileAndKeysUntouched();
 }
 

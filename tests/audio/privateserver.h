@@ -32,12 +32,12 @@ public:
                                       "--load=module-null-sink sink_name=out",
                                       "--load=module-native-protocol-unix socket=" + m_dir.filePath("native")
                                           + " auth-anonymous=1"});
-        if (!m_server.waitForStarted(10000))
+        if (!m_server.waitForStarted(kAnswersWithinMs))
             return false;
         // Up once it answers; then its monitor becomes the default input.
         QElapsedTimer clock;
         clock.start();
-        while (!clock.hasExpired(10000)) {
+        while (!clock.hasExpired(kAnswersWithinMs)) {
             if (pactl({"set-default-source", "out.monitor"}))
                 return pactl({"set-default-sink", "out"});
             if (m_server.state() == QProcess::NotRunning)
@@ -62,6 +62,10 @@ public:
     QString log() { return QString::fromLocal8Bit(m_server.readAll()); }
 
 private:
+    // A bound, never a wait: a server starting beside a busy loop on every
+    // core answers within a second or two.
+    static constexpr int kAnswersWithinMs = 20000;
+
     QProcessEnvironment environment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -6,6 +6,9 @@
 #include "audio/wavfile.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsmanager.h"
+#include "tests/support/childcase.h"
+#include "tests/support/loopwitness.h"
+#include "tests/support/process.h"
 #include "tests/support/wavbuilder.h"
 
 #include <QAudioDeviceInfo>
@@ -16,8 +19,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
@@ -40,17 +43,21 @@
 namespace {
 
 constexpr int kFirstUseTimeoutMs = 20000;
-// What "returns at once" allows on a loaded machine under the sanitizers. The
-// old bounded waits took up to 3 s; whether the file is finished inside the
-// call is checked by the signals, and the real cost is in the benchmark.
-constexpr int kPromptMs = 1000;
-const char kChildCase[] = "QUELVO_RECORDER_CHILD";
+// A stopped capture completes its file or is given up on within
+// kFinishTimeoutMs of its recorder's clock; the bound adds as much again for
+// timers that run late on a machine busy on every core.
+constexpr int kFinishedMs = Recorder::kFinishTimeoutMs + 10000;
+// A finished capture is deleted a moment after its file is complete.
+constexpr int kReleasedMs = kFinishedMs + 5000;
+// The watchdog looks four times a second; this bound only ends a test whose
+// watchdog never looks.
+constexpr int kLooksMs = 20000;
 // 16000 of full scale 32767.
 constexpr double kTonePeak = 16000.0 / 32767;
 
-using audiotest::PrivateSink;
 using audiotest::storeRecorderSettings;
 using audiotest::waitFor;
+using testsupport::runsNoEventLoop;
 
 QString inCurrentDir(const char *name)
 {
@@ -189,18 +196,55 @@ void expectFinishedWav(const QString &path)
     EXPECT_EQ(qint64(w.dataSize), w.fileSize - w.dataStart) << "data size";
 }
 
-// A tone at `rate` played into a private null sink whose monitor is the
-// input of this process while it lives.
-class PlayedTone
+// A tone at `rate` that the recordings of this process hear while it lives.
+class PlayedTone : public audiotest::SinkTone
 {
 public:
-    explicit PlayedTone(int rate, double frequency = 1000) : m_player(m_sink.output(), frequency, kTonePeak, rate) {}
-    bool playing() const { return m_player.playing(); }
-
-private:
-    PrivateSink m_sink{"quelvo_audio_tests"};
-    audiotest::TonePlayer m_player;
+    explicit PlayedTone(int rate, double frequency = 1000) : SinkTone("quelvo_audio_tests", frequency, kTonePeak, rate) {}
 };
+
+// The capture chain `recorder` records with now. Once it is gone, nothing of
+// that capture can write its file or report anything any more.
+QPointer<QAudioRecorder> captureChain(const Recorder &recorder)
+{
+    return recorder.findChild<QAudioRecorder *>();
+}
+
+// `call` (a stop, a re-initialise, a destruction) hands the running capture
+// to a finisher and returns without waiting for it: it runs no event loop,
+// and when it returns the file is one more that is still being finished.
+void expectHandedOverWithoutWaiting(const std::function<void()> &call, const char *what)
+{
+    const int before = Recorder::unfinishedFiles();
+    EXPECT_TRUE(runsNoEventLoop(call)) << what << " ran the event loop";
+    EXPECT_EQ(Recorder::unfinishedFiles(), before + 1) << what << " did not hand the file over to be finished";
+}
+
+// A clock the test moves. It counts the recorder's looks at it; shared,
+// since the finishers of abandoned captures keep it until the program ends.
+struct TestClock {
+    qint64 nowMs = 1000000;
+    int looks = 0;
+};
+
+std::shared_ptr<TestClock> giveTestClock(Recorder *recorder)
+{
+    auto clock = std::make_shared<TestClock>();
+    recorder->setClock([clock] {
+        ++clock->looks;
+        return clock->nowMs;
+    });
+    return clock;
+}
+
+// Waits until the recorder has looked at its clock `n` more times. Its
+// watchdog reads the clock once at each look and gives its verdict in the
+// same call, so what it made of the time read is known by then.
+bool waitForLooks(const TestClock &clock, int n)
+{
+    const int from = clock.looks;
+    return waitFor([&] { return clock.looks >= from + n; }, kLooksMs);
+}
 
 // What a consumer of bufferReady saw.
 struct Delivery {
@@ -208,20 +252,17 @@ struct Delivery {
     qint64 frames = 0;
     qint64 firstStartUs = -1;
     qint64 endUs = -1; // end of the newest buffer
-    qint64 maxArrivalGapMs = 0;
-    QElapsedTimer sinceLast;
+    qint64 longestBufferUs = 0;
     bool formatOk = true;
 
     void take(const QAudioBuffer &b, int rate)
     {
-        if (sinceLast.isValid())
-            maxArrivalGapMs = qMax(maxArrivalGapMs, sinceLast.elapsed());
-        sinceLast.start();
         ++buffers;
         frames += b.frameCount();
         if (firstStartUs < 0)
             firstStartUs = b.startTime();
         endUs = b.startTime() + b.duration();
+        longestBufferUs = qMax(longestBufferUs, b.duration());
         const QAudioFormat f = b.format();
         formatOk = formatOk && f.channelCount() == 1 && f.sampleSize() == 16
             && f.sampleType() == QAudioFormat::SignedInt && f.sampleRate() == rate;
@@ -258,13 +299,10 @@ TEST(RecorderTest, RecordsAToneIntoAFinishedWavFile)
     ASSERT_TRUE(waitFor([&] { return seen.frames >= rate * 3 / 2 || !errors.isEmpty(); }, kFirstUseTimeoutMs))
         << "no buffers";
     ASSERT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
-    QElapsedTimer clock;
-    clock.start();
-    recorder.stop();
-    EXPECT_LT(clock.elapsed(), kPromptMs) << "stop() waits";
+    expectHandedOverWithoutWaiting([&] { recorder.stop(); }, "stop()");
     EXPECT_EQ(recorder.state(), 0);
     EXPECT_TRUE(finished.isEmpty()) << "the file is finished later, never inside stop()";
-    ASSERT_TRUE(waitFor([&] { return !finished.isEmpty() || !errors.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !finished.isEmpty() || !errors.isEmpty(); }, kFinishedMs));
     ASSERT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
     EXPECT_EQ(finished.at(0).at(0).toString(), path);
     ASSERT_GE(states.size(), 2);
@@ -332,6 +370,7 @@ TEST(RecorderTest, SlowConsumersAndLongBuffersNeverLookDead)
         QSignalSpy errors(&recorder, &Recorder::errorOccurred);
         QSignalSpy finished(&recorder, &Recorder::finished);
         recorder.record();
+        const QPointer<QAudioRecorder> chain = captureChain(recorder);
         // Longer than the recorder gives a capture without progress.
         const qint64 wantUs = (Recorder::kStallTimeoutMs + 1000) * 1000LL;
         const bool enough = waitFor(
@@ -341,32 +380,46 @@ TEST(RecorderTest, SlowConsumersAndLongBuffersNeverLookDead)
         ASSERT_TRUE(enough) << "too little audio arrived: " << seen.buffers << " buffers";
         ASSERT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
         EXPECT_EQ(recorder.state(), 1);
+        // Each case was what it says, in the audio's own time: the slow
+        // consumer missed most of the audio (the probe drops what it cannot
+        // take), the long buffers were long.
+        const qint64 spanFrames = (seen.endUs - seen.firstStartUs) * rate / 1000000;
         if (c.slotMs)
-            EXPECT_GE(seen.maxArrivalGapMs, c.slotMs);
+            EXPECT_LT(seen.frames * 2, spanFrames) << "the consumer kept up with the capture";
         else
-            EXPECT_GE(seen.maxArrivalGapMs, 150) << "the buffers did not come in long pieces";
+            EXPECT_GE(seen.longestBufferUs, 150000) << "the buffers did not come in long pieces";
 
-        QElapsedTimer clock;
-        clock.start();
-        recorder.stop();
-        EXPECT_LT(clock.elapsed(), kPromptMs) << "stop() waits";
+        expectHandedOverWithoutWaiting([&] { recorder.stop(); }, "stop()");
         EXPECT_EQ(recorder.state(), 0);
-        ASSERT_TRUE(waitFor([&] { return !finished.isEmpty() || !errors.isEmpty(); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return !finished.isEmpty() || !errors.isEmpty(); }, kFinishedMs));
         ASSERT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
         expectFinishedWav(path);
         const WavSizes done = readWavSizes(path);
         EXPECT_GE((done.fileSize - done.dataStart) / 2, seen.endUs * rate / 1000000 - rate / 50)
             << "the file lacks audio that was delivered";
-        // Nothing writes the file any more.
-        EXPECT_FALSE(waitFor([&] { return readWavSizes(path).fileSize != done.fileSize; }, 500));
+        // Nothing wrote the file after it was finished, up to the end of the
+        // capture that wrote it.
+        ASSERT_TRUE(waitFor([&] { return chain.isNull(); }, kReleasedMs)) << "the finished capture lives on";
+        EXPECT_EQ(readWavSizes(path).fileSize, done.fileSize) << "the file grew after it was finished";
         EXPECT_EQ(Recorder::unfinishedFiles(), 0);
     }
 }
 
 // The probe hands on only the newest buffer when the consumer falls behind:
-// the skipped time is reported, and the file keeps it.
+// the skipped time is reported, and the file keeps it. The stall is measured
+// in the capture's own audio time, so a busy machine lengthens the wait but
+// not what is asserted.
 TEST(RecorderTest, AStalledConsumerHearsHowMuchAudioItMissed)
 {
+    // The consumer holds the thread until the capture has moved on this far.
+    constexpr qint64 kStallMs = 1000;
+    // What may lie between the capture's position and the newest buffer the
+    // probe holds for the consumer: the stall reported may differ from the
+    // capture's progress by that much at either end (nothing at all was seen
+    // on an idle machine).
+    constexpr qint64 kInFlightUs = 150000;
+    // Only ends a stall whose capture stops moving.
+    constexpr int kStallBoundMs = 20000;
     if (!haveServer())
         QUELVO_AUDIO_UNAVAILABLE("no audio server");
     const int rate = 8000;
@@ -377,36 +430,52 @@ TEST(RecorderTest, AStalledConsumerHearsHowMuchAudioItMissed)
         QUELVO_AUDIO_UNAVAILABLE("cannot play into a private null sink");
     Recorder recorder;
     recorder.initialize();
+    const QPointer<QAudioRecorder> chain = captureChain(recorder);
+    ASSERT_FALSE(chain.isNull());
     Delivery seen;
     int afterStall = 0;
     qint64 missedBefore = 0;
     qint64 missedAfter = 0;
-    qint64 longestGap = 0;
+    qint64 missedAtStall = -1;  // what was reported just before the first buffer after it
+    qint64 stallAudioUs = -1;   // how far the capture moved on meanwhile
+    qint64 lastBeforeEndUs = -1;
+    qint64 firstAfterStartUs = -1;
     bool stalled = false;
     QObject::connect(&recorder, &Recorder::audioMissed, [&](qint64 us) {
         (stalled ? missedAfter : missedBefore) += us;
-        longestGap = qMax(longestGap, us);
+        if (stalled && afterStall == 0)
+            missedAtStall = us;
     });
     QObject::connect(&recorder, &Recorder::bufferReady, [&](const QAudioBuffer &b) {
         seen.take(b, rate);
-        if (stalled)
-            ++afterStall;
-        if (seen.buffers == 50) {
+        if (stalled && afterStall++ == 0)
+            firstAfterStartUs = b.startTime();
+        if (seen.buffers == 50 && chain) {
             stalled = true;
-            QThread::msleep(1000);
+            lastBeforeEndUs = b.startTime() + b.duration();
+            const qint64 fromMs = chain->duration();
+            QElapsedTimer bound;
+            bound.start();
+            while (chain->duration() - fromMs < kStallMs && !bound.hasExpired(kStallBoundMs))
+                QThread::msleep(5);
+            stallAudioUs = (chain->duration() - fromMs) * 1000;
         }
     });
     QSignalSpy errors(&recorder, &Recorder::errorOccurred);
     QSignalSpy finished(&recorder, &Recorder::finished);
     recorder.record();
-    ASSERT_TRUE(waitFor([&] { return afterStall >= 30 || !errors.isEmpty(); }, kFirstUseTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return afterStall >= 30 || !errors.isEmpty(); }, kFirstUseTimeoutMs + kStallBoundMs));
     ASSERT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
     recorder.stop();
-    ASSERT_TRUE(waitFor([&] { return !finished.isEmpty() || !errors.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !finished.isEmpty() || !errors.isEmpty(); }, kFinishedMs));
     ASSERT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
 
-    EXPECT_NEAR(double(longestGap), 1000000.0, 150000.0) << "the stall, in microseconds";
-    EXPECT_GE(missedAfter, longestGap);
+    std::cout << "stalled consumer: the capture moved on " << stallAudioUs << " us, " << missedAtStall
+              << " us were told missed at the stall" << std::endl;
+    ASSERT_GE(stallAudioUs, kStallMs * 1000) << "the capture did not move on while the consumer stalled";
+    EXPECT_EQ(missedAtStall, firstAfterStartUs - lastBeforeEndUs) << "the gap told is not the jump of the buffers";
+    EXPECT_NEAR(double(missedAtStall), double(stallAudioUs), double(kInFlightUs)) << "the stall, in microseconds";
+    EXPECT_GE(missedAfter, missedAtStall);
     // Delivered plus missed is the whole stretch: nothing else went astray.
     const qint64 deliveredUs = seen.frames * 1000000 / rate;
     EXPECT_NEAR(double(deliveredUs + missedBefore + missedAfter), double(seen.endUs - seen.firstStartUs), 20000.0);
@@ -425,18 +494,16 @@ TEST(RecorderTest, ReinitialisingOrDestroyingFinishesTheFile)
         const QString path = inCurrentDir(destroy ? "destroyed.wav" : "reinitialised.wav");
         Recorder *recorder = startFlowingRecording(path);
         ASSERT_NE(recorder, nullptr);
-        QElapsedTimer clock;
-        clock.start();
         if (destroy) {
-            delete recorder;
+            expectHandedOverWithoutWaiting([&] { delete recorder; }, "the destructor");
         } else {
-            recorder->initialize();
+            expectHandedOverWithoutWaiting([&] { recorder->initialize(); }, "initialize()");
             EXPECT_EQ(recorder->state(), 0);
-            delete recorder;
+            // Its new chain never recorded: nothing is left to finish.
+            EXPECT_TRUE(runsNoEventLoop([&] { delete recorder; })) << "the destructor ran the event loop";
         }
-        EXPECT_LT(clock.elapsed(), kPromptMs) << "the owner waited";
         EXPECT_GE(Recorder::unfinishedFiles(), 1);
-        ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, 5000));
+        ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, kFinishedMs));
         expectFinishedWav(path);
     }
 }
@@ -457,12 +524,12 @@ TEST(RecorderTest, RecordingAgainAtOnceWaitsForThePreviousFile)
     recorder->record();
     EXPECT_EQ(recorder->state(), 1);
     EXPECT_EQ(recorder->outputFile(), path);
-    ASSERT_TRUE(waitFor([&] { return finished.size() == 1; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return finished.size() == 1; }, kFinishedMs));
     buffers = 0;
     ASSERT_TRUE(waitFor([&] { return buffers >= 20 || !errors.isEmpty(); }, kFirstUseTimeoutMs));
     ASSERT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
     recorder->stop();
-    ASSERT_TRUE(waitFor([&] { return finished.size() == 2 || !errors.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return finished.size() == 2 || !errors.isEmpty(); }, kFinishedMs));
     ASSERT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
     EXPECT_EQ(finished.at(1).at(0).toString(), path);
     expectFinishedWav(path);
@@ -524,11 +591,8 @@ TEST(RecorderTest, ADialogOwningItsRecorderIsDeletedMidRecording)
         // Queued for the dialog before it goes.
         QTimer::singleShot(0, dialog, [dialog] { dialog->onTimer(); });
         QMetaObject::invokeMethod(dialog->recorder(), "stateChanged", Qt::QueuedConnection, Q_ARG(int, 7));
-        QElapsedTimer clock;
-        clock.start();
-        delete dialog;
-        EXPECT_LT(clock.elapsed(), kPromptMs) << "the destructor waited";
-        ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, 5000));
+        expectHandedOverWithoutWaiting([&] { delete dialog; }, "the dialog's destructor");
+        ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, kFinishedMs));
         EXPECT_FALSE(lateCall) << "a slot of the dying dialog ran";
         expectFinishedWav(file);
         EXPECT_EQ(SettingsManager().settings()->value(SettingsKeys::RecorderFolder).toString(), stored);
@@ -610,9 +674,16 @@ TEST(RecorderTest, AFullDiskIsToldOnceAndWhatFitIsKept)
     recorder.record();
     ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }, kFirstUseTimeoutMs)) << "the full disk went unnoticed";
     ASSERT_TRUE(waitFor([&] { return recorder.state() == 0; }, 10000));
-    ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, Recorder::kFinishTimeoutMs + 10000));
-    // Anything else said about the same failure would have come by now.
-    waitFor([] { return false; }, 500);
+    // The failed capture has been finished, or left alone, and its finisher
+    // has had its say; then what was queued arrives.
+    ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, kFinishedMs));
+    testsupport::deliverPostedEvents();
+    // What still runs on a timer is the look at a capture left alone (the
+    // back end keeps this one), twice a second, in case it wakes up: a
+    // second of quiet spans two looks. Only a wait shows that nothing more
+    // is said, and a busy machine can only make it show less, never fail.
+    constexpr int kAbandonedLooksMs = 1000;
+    waitFor([] { return false; }, kAbandonedLooksMs);
     ASSERT_EQ(errors.size(), 1) << errors.join("\n").toStdString();
     EXPECT_TRUE(errors[0].contains(path)) << errors[0].toStdString();
     EXPECT_TRUE(errors[0].contains("is full")) << errors[0].toStdString();
@@ -623,29 +694,55 @@ TEST(RecorderTest, AFullDiskIsToldOnceAndWhatFitIsKept)
     EXPECT_FALSE(readWavSizes(path).placeholder());
 }
 
-// Runs one RecorderChild case in a child process with the given environment.
-void runChild(const char *caseName, const QProcessEnvironment &env, int timeoutMs)
+// Runs one RecorderChild case in a child process with the given environment;
+// one that runs past `withinMs` is killed and fails.
+void runChild(const char *caseName, const QProcessEnvironment &env, int withinMs)
 {
-    QProcess child;
-    QProcessEnvironment e = env;
-    e.insert(kChildCase, caseName);
-    child.setProcessEnvironment(e);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=RecorderChild.%1").arg(caseName)});
-    ASSERT_TRUE(child.waitForStarted());
-    const bool finished = child.waitForFinished(timeoutMs);
-    if (!finished) {
-        child.kill();
-        child.waitForFinished();
-    }
-    const QString out = QString::fromLocal8Bit(child.readAll());
-    ASSERT_TRUE(finished) << "the child hung:\n" << out.toStdString();
-    if (out.contains("[  SKIPPED ]"))
-        GTEST_SKIP() << out.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    const testsupport::ProgramRun run = testsupport::runProgram(
+        QCoreApplication::applicationFilePath(), testsupport::childCaseArguments("RecorderChild", caseName),
+        testsupport::childCaseEnvironment(caseName, env), withinMs);
+    const std::string out = (run.out + run.err).toStdString();
+    ASSERT_TRUE(run.finished) << "the child did not end by itself:\n" << out;
+    if (run.out.contains("[  SKIPPED ]"))
+        GTEST_SKIP() << out;
+    EXPECT_EQ(run.exitCode, 0) << out;
+    EXPECT_TRUE(run.out.contains("[  PASSED  ] 1 test")) << out;
 }
+
+// A pipe source of the run's server while this lives: it delivers what is
+// written into its FIFO, and nothing while nobody writes.
+class PipeSource
+{
+public:
+    PipeSource(const QString &prefix, const QString &fifo)
+        : m_name(QStringLiteral("%1_%2").arg(prefix).arg(QCoreApplication::applicationPid()))
+    {
+        QProcess pactl;
+        pactl.start("pactl", {"load-module", "module-pipe-source", "source_name=" + m_name, "file=" + fifo,
+                              "format=s16le", "rate=8000", "channels=1"});
+        if (pactl.waitForFinished(10000) && pactl.exitCode() == 0)
+            m_module = QString::fromLatin1(pactl.readAllStandardOutput()).trimmed();
+    }
+    ~PipeSource()
+    {
+        if (!m_module.isEmpty())
+            QProcess::execute("pactl", {"unload-module", m_module});
+    }
+    PipeSource(const PipeSource &) = delete;
+    PipeSource &operator=(const PipeSource &) = delete;
+
+    bool loaded() const { return !m_module.isEmpty(); }
+    // The environment of a process that records from this source.
+    QProcessEnvironment inputOf(QProcessEnvironment env) const
+    {
+        env.insert("PULSE_SOURCE", m_name);
+        return env;
+    }
+
+private:
+    QString m_name;
+    QString m_module;
+};
 
 TEST(RecorderTest, NoServerIsReportedAndEndsStopped)
 {
@@ -660,18 +757,10 @@ TEST(RecorderTest, AStuckSourceIsReportedAndNeverHangsStopOrExit)
 {
     if (!haveServer())
         QUELVO_AUDIO_UNAVAILABLE("no audio server");
-    const QString name = QStringLiteral("quelvo_stuck_%1").arg(QCoreApplication::applicationPid());
-    const QString fifo = inCurrentDir("stuck.fifo");
-    QProcess pactl;
-    pactl.start("pactl", {"load-module", "module-pipe-source", "source_name=" + name, "file=" + fifo,
-                          "format=s16le", "rate=8000", "channels=1"});
-    if (!pactl.waitForFinished(10000) || pactl.exitCode() != 0)
+    const PipeSource source("quelvo_stuck", inCurrentDir("stuck.fifo"));
+    if (!source.loaded())
         QUELVO_AUDIO_UNAVAILABLE("cannot load a pipe source");
-    const QString module = QString::fromLatin1(pactl.readAllStandardOutput()).trimmed();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PULSE_SOURCE", name);
-    runChild("StuckSource", env, 90000);
-    QProcess::execute("pactl", {"unload-module", module});
+    runChild("StuckSource", source.inputOf(QProcessEnvironment::systemEnvironment()), 90000);
 }
 
 // The same pipe source fed one second of audio, then nothing: the capture
@@ -680,19 +769,13 @@ TEST(RecorderTest, ASourceThatStallsIsReportedAndItsFileKeptReadable)
 {
     if (!haveServer())
         QUELVO_AUDIO_UNAVAILABLE("no audio server");
-    const QString name = QStringLiteral("quelvo_stall_%1").arg(QCoreApplication::applicationPid());
     const QString fifo = inCurrentDir("stall.fifo");
-    QProcess pactl;
-    pactl.start("pactl", {"load-module", "module-pipe-source", "source_name=" + name, "file=" + fifo,
-                          "format=s16le", "rate=8000", "channels=1"});
-    if (!pactl.waitForFinished(10000) || pactl.exitCode() != 0)
+    const PipeSource source("quelvo_stall", fifo);
+    if (!source.loaded())
         QUELVO_AUDIO_UNAVAILABLE("cannot load a pipe source");
-    const QString module = QString::fromLatin1(pactl.readAllStandardOutput()).trimmed();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PULSE_SOURCE", name);
+    QProcessEnvironment env = source.inputOf(QProcessEnvironment::systemEnvironment());
     env.insert("QUELVO_RECORDER_FIFO", fifo);
     runChild("StalledSource", env, 90000);
-    QProcess::execute("pactl", {"unload-module", module});
 }
 
 TEST(RecorderTest, StoppingAPausedRecordingFinishesTheFile)
@@ -729,11 +812,9 @@ TEST(RecorderTest, AKilledRecordingLosesAtMostOneSecond)
         const QString path = inCurrentDir(qPrintable(QStringLiteral("killed-%1.wav").arg(rate)));
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kChildCase, "RecordUntilKilled");
         env.insert("QUELVO_RECORD_FILE", path);
         env.insert("QUELVO_RECORD_RATE", QString::number(rate));
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=RecorderChild.RecordUntilKilled"});
+        testsupport::startChildCase(child, "RecorderChild", "RecordUntilKilled", env);
         ASSERT_TRUE(child.waitForStarted());
         qint64 heardUs = 0;
         auto readHeard = [&] {
@@ -772,14 +853,8 @@ TEST(RecorderTest, AKilledRecordingLosesAtMostOneSecond)
     }
 }
 
-class RecorderChild : public ::testing::Test
+class RecorderChild : public testsupport::ChildCase
 {
-protected:
-    void SetUp() override
-    {
-        if (qEnvironmentVariableIsEmpty(kChildCase))
-            GTEST_SKIP() << "runs only as a child of another test";
-    }
 };
 
 TEST_F(RecorderChild, NoServer)
@@ -815,12 +890,15 @@ TEST_F(RecorderChild, NoServer)
 
 TEST_F(RecorderChild, StuckSource)
 {
+    // Armed as leaving the program begins, before the recorders' own exit
+    // step (installed with the first recorder): whether that step waited.
+    testsupport::EventLoopWitness exitWitness;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { exitWitness.arm(); });
     const QString path = inCurrentDir("stuck.wav");
     storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, path);
     auto *recorder = new Recorder;
     // The watchdog's time is the test's: "nothing for 6 s" without waiting 6 s.
-    qint64 nowMs = 1000000;
-    recorder->setClock([&nowMs] { return nowMs; });
+    const std::shared_ptr<TestClock> clock = giveTestClock(recorder);
     recorder->initialize();
     int buffers = 0;
     QObject::connect(recorder, &Recorder::bufferReady, [&] { ++buffers; });
@@ -828,15 +906,17 @@ TEST_F(RecorderChild, StuckSource)
     QSignalSpy states(recorder, &Recorder::stateChanged);
     recorder->record();
     EXPECT_EQ(recorder->state(), 1);
-    // However long the real wait, no verdict before the start time-out.
-    waitFor([] { return false; }, 1000);
+    const QPointer<QAudioRecorder> firstChain = captureChain(*recorder);
+    // However long the real wait, no verdict before the start time-out on
+    // the recorder's clock: its watchdog looks and lets the capture be.
+    ASSERT_TRUE(waitForLooks(*clock, 2)) << "the watchdog never looked";
     EXPECT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
-    nowMs += Recorder::kStartTimeoutMs - 1;
-    waitFor([] { return false; }, 600);
+    clock->nowMs += Recorder::kStartTimeoutMs - 1;
+    ASSERT_TRUE(waitForLooks(*clock, 2)) << "the watchdog stopped looking";
     EXPECT_TRUE(errors.isEmpty()) << "judged dead before its time";
     // The recorder notices on its own that nothing came in time.
-    nowMs += 1;
-    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }, 5000));
+    clock->nowMs += 1;
+    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }, kLooksMs));
     ASSERT_EQ(buffers, 0) << "the source delivered: the stuck path was not reached";
     EXPECT_TRUE(errors.at(0).at(0).toString().contains("delivers no sound")) << firstError(errors).toStdString();
     EXPECT_TRUE(errors.at(0).at(0).toString().contains(path));
@@ -844,31 +924,33 @@ TEST_F(RecorderChild, StuckSource)
     ASSERT_FALSE(states.isEmpty());
     EXPECT_EQ(states.last().at(0).toInt(), 0);
     // Nothing was recorded: no unfinished file is left behind.
-    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(path); }, 2000));
+    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(path); }, kFinishedMs));
 
     // A fresh chain, at a new name: the stuck capture still holds the old.
     recorder->record();
     EXPECT_EQ(recorder->state(), 1);
     EXPECT_EQ(recorder->outputFile(), inCurrentDir("stuck-1.wav"));
     EXPECT_EQ(recorder->folder(), path);
-    QElapsedTimer clock;
-    clock.start();
-    recorder->stop();
-    EXPECT_LT(clock.elapsed(), kPromptMs);
+    const QPointer<QAudioRecorder> secondChain = captureChain(*recorder);
+    // Stopping a capture stuck in the back end blocks for good: stop() only
+    // hands it over.
+    expectHandedOverWithoutWaiting([&] { recorder->stop(); }, "stop()");
     EXPECT_EQ(recorder->state(), 0);
     // Its finisher gives up on it once the start time-out has passed on the
     // same clock, and says so.
-    nowMs += Recorder::kStartTimeoutMs;
-    ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, 5000));
+    clock->nowMs += Recorder::kStartTimeoutMs;
+    ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, kFinishedMs));
     EXPECT_GE(errors.size(), 2);
-    clock.restart();
-    delete recorder;
-    EXPECT_LT(clock.elapsed(), kPromptMs);
-    // Leaving the program does not wait for stuck captures.
-    clock.restart();
+    EXPECT_TRUE(runsNoEventLoop([&] { delete recorder; })) << "the destructor ran the event loop";
+    // Deleting a stuck capture blocks too: both are left alone.
+    EXPECT_FALSE(firstChain.isNull()) << "a stuck capture was deleted";
+    EXPECT_FALSE(secondChain.isNull()) << "a stuck capture was deleted";
+    // Leaving the program does not wait for stuck captures: there is
+    // nothing to wait for, and leaving runs no loop to wait in.
+    EXPECT_TRUE(runsNoEventLoop([] { EXPECT_TRUE(Recorder::waitForUnfinishedFiles(kFinishedMs)); }));
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_FALSE(exitWitness.loopRan()) << "leaving the program waited";
 }
 
 TEST_F(RecorderChild, StalledSource)
@@ -908,7 +990,7 @@ TEST_F(RecorderChild, StalledSource)
     EXPECT_TRUE(errors.at(0).at(0).toString().contains("delivers no sound")) << firstError(errors).toStdString();
     EXPECT_EQ(recorder->state(), 0);
     // What reached the file is kept, with a header that matches it.
-    ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, 5000));
+    ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, kFinishedMs));
     ASSERT_TRUE(QFileInfo::exists(path)) << "the recorded audio was thrown away";
     expectFinishedWav(path);
     recorder->record();
@@ -949,14 +1031,10 @@ TEST_F(RecorderChild, PauseThenStop)
     const QString path = inCurrentDir("paused.wav");
     storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, path);
     Recorder recorder;
+    const std::shared_ptr<TestClock> clock = giveTestClock(&recorder);
     recorder.initialize();
     int buffers = 0;
-    QElapsedTimer sinceBuffer;
-    sinceBuffer.start();
-    QObject::connect(&recorder, &Recorder::bufferReady, [&] {
-        ++buffers;
-        sinceBuffer.restart();
-    });
+    QObject::connect(&recorder, &Recorder::bufferReady, [&] { ++buffers; });
     QSignalSpy errors(&recorder, &Recorder::errorOccurred);
     QSignalSpy finished(&recorder, &Recorder::finished);
     recorder.record();
@@ -965,11 +1043,15 @@ TEST_F(RecorderChild, PauseThenStop)
     ASSERT_TRUE(waitFor([&] { return buffers >= 1; }, kFirstUseTimeoutMs));
     recorder.pause();
     EXPECT_EQ(recorder.state(), 2);
-    // A paused capture goes quiet: that must not read as a dead one.
-    waitFor([&] { return sinceBuffer.elapsed() > 300; }, 5000);
+    // A paused capture goes quiet, and stays quiet past every time-out of
+    // the recorder's clock: that must not read as a dead one.
+    ASSERT_TRUE(waitFor([&] { return recorder.status() == QMediaRecorder::PausedStatus || !errors.isEmpty(); },
+                        kFirstUseTimeoutMs))
+        << "the capture did not pause";
+    clock->nowMs += Recorder::kStartTimeoutMs + Recorder::kStallTimeoutMs + Recorder::kFinishTimeoutMs;
     recorder.stop();
     EXPECT_EQ(recorder.state(), 0);
-    ASSERT_TRUE(waitFor([&] { return !finished.isEmpty() || !errors.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !finished.isEmpty() || !errors.isEmpty(); }, kFinishedMs));
     EXPECT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
     expectFinishedWav(path);
 }

@@ -10,6 +10,7 @@
 #include "audio/wavfile.h"
 #include "audio/wavreader.h"
 #include "privateserver.h"
+#include "tests/support/childcase.h"
 #include "tests/support/wavbuilder.h"
 
 #include <QCoreApplication>
@@ -31,9 +32,10 @@ namespace {
 
 using audiotest::waitFor;
 
-const char kChildCase[] = "QUELVO_SERVERLOSS_CHILD";
 // A server away this long is one Qt's output never reconnects to (it gives
-// up after about 6 s); a short absence is one it rides out.
+// up after about 6 s); a short absence is one it rides out. The short one
+// is away its second plus the time the server takes to start again, a
+// second or two when every core is busy: still far inside the 6 s.
 constexpr int kLongAbsenceMs = 7000;
 constexpr int kShortAbsenceMs = 1000;
 // Bounds for the child's answers. The first use of a fresh server (and of
@@ -63,12 +65,9 @@ QStringList converse(const char *childCase, PrivateServer &server, const QString
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kChildCase, childCase);
     env.insert("PULSE_SERVER", server.address());
     env.remove("PULSE_SOURCE");
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=ServerLossChild.%1").arg(childCase)});
+    testsupport::startChildCase(child, "ServerLossChild", childCase, env);
     if (!child.waitForStarted())
         return {"child did not start"};
     QStringList lines;
@@ -121,8 +120,23 @@ QString lineStarting(const QStringList &lines, const QString &prefix)
     return QString();
 }
 
+// Each case takes the server of its own away for GetParam() milliseconds.
 class ServerLoss : public ::testing::TestWithParam<int>
 {
+protected:
+    void SetUp() override
+    {
+        if (!m_server.start())
+            QUELVO_AUDIO_UNAVAILABLE("cannot start a private sound server");
+    }
+    // The child case's lines, and what the parent did between them.
+    QStringList converseAcrossLoss(const char *childCase, const QString &takeAwayAfter)
+    {
+        return converse(childCase, m_server, takeAwayAfter, GetParam());
+    }
+
+private:
+    PrivateServer m_server;
 };
 
 // A playback whose server goes away stops and says so, once; once the
@@ -131,10 +145,7 @@ class ServerLoss : public ::testing::TestWithParam<int>
 // restarted.
 TEST_P(ServerLoss, PlaybackStopsWithOneMessageAndTheNextPlayIsTruthful)
 {
-    PrivateServer server;
-    if (!server.start())
-        QUELVO_AUDIO_UNAVAILABLE("cannot start a private sound server");
-    const QStringList lines = converse("Playback", server, "playing", GetParam());
+    const QStringList lines = converseAcrossLoss("Playback", "playing");
     const std::string all = lines.join('\n').toStdString();
     ASSERT_TRUE(lines.contains("playing")) << all;
     EXPECT_EQ(countStarting(lines, "error "), 1) << all;
@@ -154,10 +165,7 @@ TEST_P(ServerLoss, PlaybackStopsWithOneMessageAndTheNextPlayIsTruthful)
 // server is back, recording works again in the same process.
 TEST_P(ServerLoss, RecordingEndsWithOneMessageAndRecordsAgain)
 {
-    PrivateServer server;
-    if (!server.start())
-        QUELVO_AUDIO_UNAVAILABLE("cannot start a private sound server");
-    const QStringList lines = converse("Recording", server, "recording", GetParam());
+    const QStringList lines = converseAcrossLoss("Recording", "recording");
     const std::string all = lines.join('\n').toStdString();
     ASSERT_TRUE(lines.contains("recording")) << all;
     EXPECT_TRUE(lines.contains("stopped")) << all;
@@ -169,14 +177,8 @@ TEST_P(ServerLoss, RecordingEndsWithOneMessageAndRecordsAgain)
 
 INSTANTIATE_TEST_SUITE_P(Absence, ServerLoss, ::testing::Values(kShortAbsenceMs, kLongAbsenceMs));
 
-class ServerLossChild : public ::testing::Test
+class ServerLossChild : public testsupport::ChildCase
 {
-protected:
-    void SetUp() override
-    {
-        if (qEnvironmentVariableIsEmpty(kChildCase))
-            GTEST_SKIP() << "runs only as a child of another test";
-    }
 };
 
 TEST_F(ServerLossChild, Playback)
@@ -204,7 +206,10 @@ TEST_F(ServerLossChild, Playback)
     errors.clear();
     // The user presses Play once a second until it plays or says to
     // restart: the window plays on from the same player, the browser reloads
-    // the file first; both are tried in turn.
+    // the file first; both are tried in turn. Fifteen presses at the user's
+    // pace outlast the seconds Qt's output tries to reconnect for, however
+    // late the machine runs them.
+    constexpr int kPressPaceMs = 1000;
     for (int press = 0; press < 15; ++press) {
         errors.clear();
         if (press % 2 == 1) {
@@ -224,7 +229,7 @@ TEST_F(ServerLossChild, Playback)
         say("error2 " + errors.value(0));
         if (errors.value(0).contains("Restart"))
             break;
-        waitFor([] { return false; }, 1000);
+        waitFor([] { return false; }, kPressPaceMs);
     }
     reader.stop();
 }

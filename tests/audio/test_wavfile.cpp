@@ -287,6 +287,10 @@ TEST_F(WavFixtures, RejectedReopenKeepsTheAcceptedFormat)
 // that name is refused at once, not waited on.
 TEST_F(WavFixtures, OnlyRegularFilesAreOpened)
 {
+    // An open that waits on a FIFO waits until a writer comes, which here
+    // is never: any bound shows it. This one is far above what a refusal
+    // takes on a machine busy on every core.
+    constexpr std::chrono::seconds kRefusedWithin(30);
     const QString fifo = QDir::current().filePath("pipe.wav");
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString folder = QDir::current().filePath("folder.wav");
@@ -299,7 +303,7 @@ TEST_F(WavFixtures, OnlyRegularFilesAreOpened)
             WavReader reader(nullptr, QAudioDeviceInfo());
             return std::make_pair(opened, reader.load(path));
         });
-        if (attempt.wait_for(std::chrono::seconds(1)) != std::future_status::ready) {
+        if (attempt.wait_for(kRefusedWithin) != std::future_status::ready) {
             ADD_FAILURE() << "the open waits on the file";
             // A writer releases the waiting open, so the test can end.
             for (int i = 0; i < 2; ++i) {

@@ -103,6 +103,8 @@ public:
     TonePlayer &operator=(const TonePlayer &) = delete;
 
     bool playing() const { return m_player && m_player->error() == QAudio::NoError; }
+    // How much of the tone the output has taken so far.
+    qint64 processedUSecs() const { return m_player ? m_player->processedUSecs() : 0; }
 
 private:
     ToneDevice m_source;
@@ -152,6 +154,24 @@ private:
     QString m_name;
     QString m_module;
     QByteArray m_previousSource;
+};
+
+// A tone played into a null sink of this program alone, whose monitor is the
+// default input of this process while it lives: what a recording made now
+// hears, whatever the other programs of the suite play.
+class SinkTone
+{
+public:
+    SinkTone(const QString &sinkPrefix, double frequency, double peak, int rate)
+        : m_sink(sinkPrefix), m_player(m_sink.output(), frequency, peak, rate)
+    {
+    }
+    bool playing() const { return m_player.playing(); }
+    qint64 processedUSecs() const { return m_player.processedUSecs(); }
+
+private:
+    PrivateSink m_sink; // before the player, which plays into it
+    TonePlayer m_player;
 };
 
 } // namespace audiotest
