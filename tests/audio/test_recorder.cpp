@@ -210,14 +210,16 @@ QPointer<QAudioRecorder> captureChain(const Recorder &recorder)
     return recorder.findChild<QAudioRecorder *>();
 }
 
-// `call` (a stop, a re-initialise, a destruction) hands the running capture
-// to a finisher and returns without waiting for it: it runs no event loop,
-// and when it returns the file is one more that is still being finished.
-void expectHandedOverWithoutWaiting(const std::function<void()> &call, const char *what)
+// `call` (a stop, a re-initialise, a destruction) hands the capture that
+// records into `file` to a finisher and returns without waiting for it: it
+// runs no event loop, and when it returns the file is one more that is still
+// being finished, its header not yet written.
+void expectHandedOverWithoutWaiting(const std::function<void()> &call, const char *what, const QString &file)
 {
     const int before = Recorder::unfinishedFiles();
     EXPECT_TRUE(runsNoEventLoop(call)) << what << " ran the event loop";
     EXPECT_EQ(Recorder::unfinishedFiles(), before + 1) << what << " did not hand the file over to be finished";
+    EXPECT_FALSE(readWavSizes(file).complete()) << what << " waited for the file to be finished";
 }
 
 // A clock the test moves. It counts the recorder's looks at it; shared,
@@ -299,7 +301,7 @@ TEST(RecorderTest, RecordsAToneIntoAFinishedWavFile)
     ASSERT_TRUE(waitFor([&] { return seen.frames >= rate * 3 / 2 || !errors.isEmpty(); }, kFirstUseTimeoutMs))
         << "no buffers";
     ASSERT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
-    expectHandedOverWithoutWaiting([&] { recorder.stop(); }, "stop()");
+    expectHandedOverWithoutWaiting([&] { recorder.stop(); }, "stop()", path);
     EXPECT_EQ(recorder.state(), 0);
     EXPECT_TRUE(finished.isEmpty()) << "the file is finished later, never inside stop()";
     ASSERT_TRUE(waitFor([&] { return !finished.isEmpty() || !errors.isEmpty(); }, kFinishedMs));
@@ -389,7 +391,7 @@ TEST(RecorderTest, SlowConsumersAndLongBuffersNeverLookDead)
         else
             EXPECT_GE(seen.longestBufferUs, 150000) << "the buffers did not come in long pieces";
 
-        expectHandedOverWithoutWaiting([&] { recorder.stop(); }, "stop()");
+        expectHandedOverWithoutWaiting([&] { recorder.stop(); }, "stop()", path);
         EXPECT_EQ(recorder.state(), 0);
         ASSERT_TRUE(waitFor([&] { return !finished.isEmpty() || !errors.isEmpty(); }, kFinishedMs));
         ASSERT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
@@ -495,9 +497,9 @@ TEST(RecorderTest, ReinitialisingOrDestroyingFinishesTheFile)
         Recorder *recorder = startFlowingRecording(path);
         ASSERT_NE(recorder, nullptr);
         if (destroy) {
-            expectHandedOverWithoutWaiting([&] { delete recorder; }, "the destructor");
+            expectHandedOverWithoutWaiting([&] { delete recorder; }, "the destructor", path);
         } else {
-            expectHandedOverWithoutWaiting([&] { recorder->initialize(); }, "initialize()");
+            expectHandedOverWithoutWaiting([&] { recorder->initialize(); }, "initialize()", path);
             EXPECT_EQ(recorder->state(), 0);
             // Its new chain never recorded: nothing is left to finish.
             EXPECT_TRUE(runsNoEventLoop([&] { delete recorder; })) << "the destructor ran the event loop";
@@ -591,7 +593,7 @@ TEST(RecorderTest, ADialogOwningItsRecorderIsDeletedMidRecording)
         // Queued for the dialog before it goes.
         QTimer::singleShot(0, dialog, [dialog] { dialog->onTimer(); });
         QMetaObject::invokeMethod(dialog->recorder(), "stateChanged", Qt::QueuedConnection, Q_ARG(int, 7));
-        expectHandedOverWithoutWaiting([&] { delete dialog; }, "the dialog's destructor");
+        expectHandedOverWithoutWaiting([&] { delete dialog; }, "the dialog's destructor", file);
         ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, kFinishedMs));
         EXPECT_FALSE(lateCall) << "a slot of the dying dialog ran";
         expectFinishedWav(file);
@@ -934,7 +936,7 @@ TEST_F(RecorderChild, StuckSource)
     const QPointer<QAudioRecorder> secondChain = captureChain(*recorder);
     // Stopping a capture stuck in the back end blocks for good: stop() only
     // hands it over.
-    expectHandedOverWithoutWaiting([&] { recorder->stop(); }, "stop()");
+    expectHandedOverWithoutWaiting([&] { recorder->stop(); }, "stop()", recorder->outputFile());
     EXPECT_EQ(recorder->state(), 0);
     // Its finisher gives up on it once the start time-out has passed on the
     // same clock, and says so.
