@@ -105,6 +105,7 @@ QVector<double> makeVoice(const VoiceSpec &spec)
     double envelope = 0;
     double phase = 0;
     double last = 100.0; // the voice dies away at its last f0
+    QVector<double> weight(1, 0.0); // k^-tilt, grown as lower f0s need more harmonics
     for (int i = 0; i < n; ++i) {
         const double f0 = spec.f0(i / fs);
         const bool voiced = f0 > 0;
@@ -118,12 +119,15 @@ QVector<double> makeVoice(const VoiceSpec &spec)
         const double f = last;
         phase = std::fmod(phase + 2 * kPi * f / fs, 2 * kPi);
         const int harmonics = int(std::ceil(top / f)) - 1;
+        while (weight.size() <= harmonics)
+            weight.append(std::pow(double(weight.size()), -spec.tilt));
+        const double *weights = weight.constData();
         // sin(k phase) by the Chebyshev recursion.
         const double c2 = 2 * std::cos(phase);
         double sPrev = 0, s = std::sin(phase), sum = 0;
         for (int k = 1; k <= harmonics; ++k) {
             const double hf = k * f;
-            double w = std::pow(double(k), -spec.tilt);
+            double w = weights[k];
             if (hf > taperFrom)
                 w *= 0.5 * (1 + std::cos(kPi * (hf - taperFrom) / (top - taperFrom)));
             sum += w * s;
