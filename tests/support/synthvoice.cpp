@@ -1,5 +1,6 @@
 #include "tests/support/synthvoice.h"
 
+#include <QHash>
 #include <QPair>
 
 #include <algorithm>
@@ -262,7 +263,9 @@ QStringList catalogue()
     return {"steady", "glide", "male", "female", "high", "front", "low60", "vibrato", "brown", "pink"};
 }
 
-bool catalogueSignal(const QString &name, int rate, QVector<double> &samples, F0Track &truth)
+namespace {
+
+bool makeCatalogueSignal(const QString &name, int rate, QVector<double> &samples, F0Track &truth)
 {
     VoiceSpec spec;
     spec.rate = rate;
@@ -310,6 +313,31 @@ bool catalogueSignal(const QString &name, int rate, QVector<double> &samples, F0
     }
     samples = makeVoice(spec);
     truth = spec.f0;
+    return true;
+}
+
+} // namespace
+
+bool catalogueSignal(const QString &name, int rate, QVector<double> &samples, F0Track &truth)
+{
+    // Each signal is made once per rate: the tables run it through many
+    // methods and dials, and a second of voice at 48 kHz sums a few hundred
+    // harmonics for every sample.
+    struct Made {
+        QVector<double> samples;
+        F0Track truth;
+    };
+    static QHash<QPair<QString, int>, Made> made;
+    const QPair<QString, int> key(name, rate);
+    auto it = made.constFind(key);
+    if (it == made.constEnd()) {
+        Made m;
+        if (!makeCatalogueSignal(name, rate, m.samples, m.truth))
+            return false;
+        it = made.insert(key, m);
+    }
+    samples = it->samples;
+    truth = it->truth;
     return true;
 }
 
