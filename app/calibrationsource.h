@@ -18,6 +18,8 @@ public:
     virtual void start() = 0;
     // No buffer is delivered after this returns.
     virtual void stop() = 0;
+    // The rate the buffers are expected at; 0 when the source cannot say.
+    virtual int sampleRate() const { return 0; }
 
 signals:
     void bufferReady(QAudioBuffer buffer);
@@ -43,7 +45,7 @@ public:
     // folder could be made.
     QString outputPath() const;
     // The rate the recorder was set up with.
-    int sampleRate() const;
+    int sampleRate() const override;
 
 private:
     void release();

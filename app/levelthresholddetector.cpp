@@ -3,7 +3,7 @@
 #include "app/calibrationsource.h"
 #include "app/controlwidget.h"
 #include "app/samplereader.h"
-#include "engine/shorttime.h"
+#include "audio/recorder.h"
 #include "ui_levelthresholddetector.h"
 
 #include <QAbstractSlider>
@@ -34,20 +34,37 @@ void setDial(double value, QAbstractSlider &dial)
 } // namespace
 
 LevelThreSholdDetector::LevelThreSholdDetector(QWidget *parent)
-    : LevelThreSholdDetector(new RecorderCalibrationSource, parent)
+    : LevelThreSholdDetector(new RecorderCalibrationSource, ProcessingSettings(), parent)
+{
+}
+
+LevelThreSholdDetector::LevelThreSholdDetector(const ProcessingSettings &processing, QWidget *parent)
+    : LevelThreSholdDetector(new RecorderCalibrationSource, processing, parent)
 {
 }
 
 LevelThreSholdDetector::LevelThreSholdDetector(CalibrationSource *source, QWidget *parent)
+    : LevelThreSholdDetector(source, ProcessingSettings(), parent)
+{
+}
+
+LevelThreSholdDetector::LevelThreSholdDetector(CalibrationSource *source, const ProcessingSettings &processing,
+                                               QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::LevelThreSholdDetector)
     , m_source(source)
+    , m_processing(processing)
     , m_firstBufferTimer(new QTimer(this))
     , m_measureTimer(new QTimer(this))
 {
     ui->setupUi(this);
     fitInstructions();
     m_source->setParent(nullptr);
+    // The same chain as the window's, at the rate the source records at.
+    m_analysis.rebuild(m_processing, m_source->sampleRate());
+    // Named, so a test can find the two bounds and make them expire.
+    m_firstBufferTimer->setObjectName(QStringLiteral("firstBufferBound"));
+    m_measureTimer->setObjectName(QStringLiteral("measureBound"));
     m_firstBufferTimer->setSingleShot(true);
     m_measureTimer->setSingleShot(true);
     // A coarse timer may fire 5 % early: 200 ms of a four-second measurement.
@@ -99,14 +116,19 @@ double LevelThreSholdDetector::levelThreShold() const
     return m_levelSum;
 }
 
-int LevelThreSholdDetector::measuredBuffers() const
+int LevelThreSholdDetector::measuredFrames() const
 {
     return m_count;
 }
 
-int LevelThreSholdDetector::skippedBuffers() const
+int LevelThreSholdDetector::skippedFrames() const
 {
     return m_skipped;
+}
+
+int LevelThreSholdDetector::unreadableBuffers() const
+{
+    return m_unreadable;
 }
 
 double LevelThreSholdDetector::measuredSeconds() const
@@ -153,25 +175,41 @@ void LevelThreSholdDetector::process(QAudioBuffer buffer)
     if (m_firstStartUs >= 0 && buffer.startTime() >= m_firstStartUs)
         m_measuredUs = std::max(m_measuredUs, buffer.startTime() + buffer.duration() - m_firstStartUs);
 
-    QVector<double> x;
-    readSamples(buffer, x);
-    double energy = kNaN;
-    double rate = kNaN;
-    energyDb(x, energy);
-    zeroCrossingRate(x, rate);
-    // Digital silence gives -inf dB, which would swamp the mean.
-    if (std::isfinite(energy) && std::isfinite(rate)) {
-        m_levelSum += energy;
-        m_toleranceSum += rate;
-        ++m_count;
+    ++m_buffers;
+    m_samples.resize(0);
+    if (readSamples(buffer, m_samples) == 0) {
+        ++m_unreadable;
     } else {
-        ++m_skipped;
-        if (x.isEmpty())
-            ++m_unreadable;
+        // Framed at the buffer's own rate, as the window would analyse it.
+        const int rate = buffer.format().sampleRate();
+        if (rate != m_analysis.sampleRate() && rate >= Recorder::kMinSampleRate
+            && rate <= Recorder::kMaxSampleRate)
+            m_analysis.rebuild(m_processing, rate);
+        // No view: the frames and their gate measures are all it needs.
+        m_analysis.analyseSamples(m_samples, LiveAnalysis::Views{false, false, false},
+                                  [this] { measureBlock(); });
     }
     ui->progressBar->setValue(int(std::min<qint64>(100, m_measuredUs / (kMeasureMs * 10))));
     if (m_measuredUs >= qint64(kMeasureMs) * 1000)
         getResult();
+}
+
+void LevelThreSholdDetector::measureBlock()
+{
+    m_analysis.gateMeasures(m_energies, m_rates);
+    for (int i = 0; i < m_energies.size(); ++i) {
+        // Zeros from before the first sample are not the room's sound.
+        if (m_analysis.newestBlockStart() + m_analysis.frameOffset(i) < 0)
+            continue;
+        // Digital silence gives -inf dB, which would swamp the mean.
+        if (std::isfinite(m_energies[i]) && std::isfinite(m_rates[i])) {
+            m_levelSum += m_energies[i];
+            m_toleranceSum += m_rates[i];
+            ++m_count;
+        } else {
+            ++m_skipped;
+        }
+    }
 }
 
 void LevelThreSholdDetector::finishMeasuring()
@@ -188,15 +226,15 @@ void LevelThreSholdDetector::getResult()
         return;
     finishMeasuring();
     if (m_count == 0) {
-        if (m_skipped == 0)
-            showFailure(tr("No sound came from the audio input, so no level could be measured. "
-                           "Check the input in the record settings; the dials are unchanged."));
-        else if (m_unreadable == m_skipped)
+        if (m_skipped > 0)
+            showFailure(tr("Only digital silence came from the audio input, so no level could be "
+                           "measured. Check the input in the record settings; the dials are unchanged."));
+        else if (m_buffers > 0 && m_unreadable == m_buffers)
             showFailure(tr("The audio input delivers samples in a format that cannot be read, so no "
                            "level could be measured; the dials are unchanged."));
         else
-            showFailure(tr("Only digital silence came from the audio input, so no level could be "
-                           "measured. Check the input in the record settings; the dials are unchanged."));
+            showFailure(tr("No sound came from the audio input, so no level could be measured. "
+                           "Check the input in the record settings; the dials are unchanged."));
         return;
     }
     m_levelSum /= m_count;

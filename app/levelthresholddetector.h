@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/liveanalysis.h"
+
 #include <QAudioBuffer>
 #include <QDialog>
 #include <QString>
@@ -14,9 +16,12 @@ class LevelThreSholdDetector;
 }
 
 // Listens to the room for four seconds while the user keeps quiet and
-// measures the mean energy (dB) and the mean zero-crossing rate (0 .. 1) of
-// what it hears, one value per buffer. One dialog makes one measurement: it
-// is accepted when the means are ready. When no buffer could be measured it
+// measures what the voicing gates would see of it: the audio runs through an
+// analysis chain built like the window's (the same frame buffer, window and
+// filters), and the means are taken over its plain frames of the energy in
+// dB and the zero-crossing rate (0 .. 1). A dial set from them cuts at the
+// room's noise on the gates' own scale. One dialog makes one measurement: it
+// is accepted when the means are ready. When no frame could be measured it
 // says so and stays open; closing it then rejects it.
 class LevelThreSholdDetector : public QDialog
 {
@@ -32,10 +37,16 @@ public:
     // buffer.
     static constexpr int kLateAudioMs = 1000;
 
-    // Records with a recorder of its own, set up from the recorder settings.
+    // Records with a recorder of its own, set up from the recorder settings,
+    // and frames what it hears as a chain built from `processing` does.
     explicit LevelThreSholdDetector(QWidget *parent = nullptr);
-    // Measures what `source` delivers; the dialog takes it over.
+    LevelThreSholdDetector(const ProcessingSettings &processing, QWidget *parent);
+    // Measures what `source` delivers; the dialog takes it over. The chain
+    // is built at the source's rate, or at the first buffer's when the
+    // source names none or a buffer comes at another.
     explicit LevelThreSholdDetector(CalibrationSource *source, QWidget *parent = nullptr);
+    LevelThreSholdDetector(CalibrationSource *source, const ProcessingSettings &processing,
+                           QWidget *parent = nullptr);
     ~LevelThreSholdDetector() override;
 
     // The means once the dialog has been accepted (NaN when nothing could
@@ -43,10 +54,15 @@ public:
     double tolerance() const;
     double levelThreShold() const;
 
-    // Buffers that went into the means, and those left out because their
-    // energy is not finite (digital silence, empty or unreadable buffers).
-    int measuredBuffers() const;
-    int skippedBuffers() const;
+    // Frames that went into the means, and those left out because their
+    // energy is not finite (digital silence). Frames that reach back before
+    // the first sample are neither: they are not the room's sound.
+    int measuredFrames() const;
+    int skippedFrames() const;
+    // Buffers that could not be read by their format.
+    int unreadableBuffers() const;
+    // The chain the frames come from.
+    const LiveAnalysis &analysis() const { return m_analysis; }
     // Seconds of audio covered since the first buffer (dropped buffers
     // included), against kMeasureMs.
     double measuredSeconds() const;
@@ -70,6 +86,7 @@ private:
     void createConnections();
     void finishMeasuring();
     void showFailure(const QString &message);
+    void measureBlock();
 
     Ui::LevelThreSholdDetector *ui;
     CalibrationSource *m_source;
@@ -78,7 +95,11 @@ private:
     int m_count = 0;
 
     int m_skipped = 0;
+    int m_buffers = 0;
     int m_unreadable = 0;
+    ProcessingSettings m_processing;
+    LiveAnalysis m_analysis;
+    QVector<double> m_samples, m_energies, m_rates;
     qint64 m_measuredUs = 0;
     qint64 m_firstStartUs = -1;
     bool m_measuring = false;

@@ -1,11 +1,7 @@
 #pragma once
 
-#include "app/sampleblockqueue.h"
 #include "app/chartreport.h"
-#include "engine/analysisstore.h"
-#include "engine/framebuffer.h"
-#include "engine/pitch.h"
-#include "engine/spectralanalyzer.h"
+#include "app/liveanalysis.h"
 
 #include <QAudioBuffer>
 #include <QMainWindow>
@@ -51,23 +47,26 @@ public:
 
     // Read-only views for the tests and the status of the analysis.
     bool fileMode() const { return m_fileMode; }
-    int analysisRate() const { return m_sampleRate; }
-    int inputBlockSize() const { return m_inputBlock.size(); }
-    VoicingThresholds voicingThresholds() const { return m_pitchEstimator.thresholds; }
+    int analysisRate() const { return m_analysis.sampleRate(); }
+    int inputBlockSize() const { return m_analysis.blockSize(); }
+    VoicingThresholds voicingThresholds() const { return m_analysis.thresholds(); }
     Recorder *recorder() const { return m_recorder; }
 
     // --- Live analysis: the walk of one buffer, reachable without an audio
     // source for tests and benchmarks, and what it has left. ---
     // What process() does with a buffer.
     void analyseBuffer(const QAudioBuffer &buffer);
-    const AnalysisStore &analysisStore() const { return m_analysisStore; }
-    // Blocks analysed and dropped since the last rebuild or restart.
-    qint64 analysedBlocks() const { return m_analysedBlocks; }
+    // The chain the charts show.
+    const LiveAnalysis &analysis() const { return m_analysis; }
+    const AnalysisStore &analysisStore() const { return m_analysis.store(); }
+    // Blocks analysed since the last rebuild, and dropped since the last
+    // rebuild or restart.
+    qint64 analysedBlocks() const { return m_analysis.analysedBlocks(); }
     qint64 droppedBlocks() const { return m_droppedBlocks; }
     // The methods the last rebuild took: short-time, pitch, spectral.
-    int shortTimeMethod() const { return m_shortTimeMethod; }
-    int pitchMethod() const { return m_pitchMethod; }
-    int spectralMethod() const { return m_spectralMethod; }
+    int shortTimeMethod() const { return m_analysis.shortTimeMethod(); }
+    int pitchMethod() const { return m_analysis.pitchMethod(); }
+    int spectralMethod() const { return m_analysis.spectralMethod(); }
     const SpectrogramMap *spectrogramMap() const { return m_spectrogramMap; }
 
     // Report: the values it lists now, and the report printed on `printer`
@@ -130,13 +129,13 @@ private:
     WavReader *wavReader() const;
 
     // --- Live analysis pipeline (mainwindow_analysis.cpp, mainwindow_charts.cpp) ---
-    // Rebuilds the chain at `rate` from the processing dialog's values.
+    // Rebuilds the chain at `rate` from the processing dialog's values and
+    // the dials; a rate of 0 or less keeps the chain and the charts as they are.
     void buildAnalysis(int rate);
-    // One block of m_inputBlock through the engine into the store.
-    void analyseBlock();
-    // The per-block computations of the curves and of the spectral view.
-    void updateShortTimeCharts();
-    void computeSpectrogram();
+    // The processing dialog's values and the dials, as the chain takes them.
+    ProcessingSettings processingSettings() const;
+    // The analyses the shown charts need.
+    LiveAnalysis::Views shownViews() const;
     // Redraws the shown charts from the store, once per buffer.
     void drawCharts();
     void drawSpectrogram();
@@ -159,33 +158,21 @@ private:
     QCPGraph *m_pitchGraph = nullptr;
     QCPColorScale *m_colorScale = nullptr;
     QCPColorMap *m_colorMap = nullptr;
-    AnalysisStore m_analysisStore;
-    AnalysisFrameBuffer m_frameBuffer;
-    SpectralAnalyzer m_spectralAnalyzer;
-    PitchEstimator m_pitchEstimator;
-    QVector<double> m_inputBlock;
+    LiveAnalysis m_analysis;     // source -> process -> chain -> series -> chart
     bool m_fileMode = false;
     QTranslator *m_translator = nullptr;
     ChartReport m_report{this};  // print, preview and the chart menu
 
-    int m_sampleRate = 0;        // the rate the analysis was last built for
     bool m_closing = false;      // no boxes once the window is closing
     bool m_startFailureShown = false;
 
-    // --- Live analysis state ---
-    SampleBlockQueue m_blockQueue;
+    // --- Live charts' state ---
     SpectrogramMap *m_spectrogramMap = nullptr; // m_colorMap, by its own type
     QLabel *m_skippedLabel = nullptr;           // blocks dropped, audio missed
-    int m_shortTimeMethod = 0;
-    int m_pitchMethod = 0;
-    int m_spectralMethod = 0;
-    qint64 m_analysedBlocks = 0;
     qint64 m_droppedBlocks = 0;
     qint64 m_missedUsecs = 0;
     bool m_energyChanged = false;
     bool m_pitchChanged = false;
-    int m_energyHeard = 0;                      // newest points of each series that hold
-    int m_pitchHeard = 0;                       // analysed frames, not the initial fill
-    int m_rowsSinceDraw = -1;                   // rows pushed since the last draw, -1 unknown
+    qint64 m_rowsAtDraw = -1;                   // the chain's spectral rows at the last draw, -1 none
     QVector<double> m_curveX, m_curveY;         // scratch for a curve's shown points
 };

@@ -10,11 +10,6 @@
 #include "app/spectrogrampainter.h"
 #include "audio/recorder.h"
 #include "audio/wavreader.h"
-#include "engine/chartseries.h"
-#include "engine/counts.h"
-#include "engine/shorttime.h"
-#include "engine/vectors.h"
-#include "settings/indexmaps.h"
 #include "settings/processsettingsdialog.h"
 #include "settings/recordersettingsdialog.h"
 
@@ -26,7 +21,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 void MainWindow::configureProcessing()
 {
@@ -42,54 +36,42 @@ void MainWindow::configureProcessing()
     buildAnalysis(rate);
 }
 
-void MainWindow::buildAnalysis(int rate)
+ProcessingSettings MainWindow::processingSettings() const
 {
     const ProcessSettingsDialog *p = m_processSettingsDialog;
-    m_sampleRate = rate;
-
-    m_inputBlock = createVector(exactProductCount(rate, 0.04), 0);
-
-    m_frameBuffer = createAnalysisFrameBuffer(0.04, p->windowShiftTime(), p->windowTime(), rate,
-                                              windowTypeFromIndex(p->currentWindow()), 2);
-    setDcFilter(m_frameBuffer, -0.9998);
-    setPreEmphasis(m_frameBuffer, -0.97);
-
-    // A transform shorter than the frame would refuse every frame.
-    const int fftSize = std::max(p->fftSamples(), m_frameBuffer.windowSamples);
-    m_spectralAnalyzer = createSpectralAnalyzer(rate, fftSize, p->orderLPC(), p->orderCepstrum(),
-                                                p->orderFilterBanks());
-
-    m_pitchEstimator = createPitchEstimator(pitchMethodFromIndex(p->pitchMethod()), m_frameBuffer.windowSamples,
-                                            rate, p->pitchMin(), p->pitchMax());
-    // A pitch maximum above the rate gives lag 0, which no period has.
-    m_pitchEstimator.minLag = std::max(m_pitchEstimator.minLag, 1);
-    ControlWidget *control = ui->folderWidget->controlWidget();
-    setVoicingTolerance(m_pitchEstimator.thresholds, control->pitchTolerance()->value() / 100.0);
-    setVoicingLevel(m_pitchEstimator.thresholds, double(control->pitchLevel()->value()));
-
+    const ControlWidget *control = ui->folderWidget->controlWidget();
+    ProcessingSettings s;
+    s.window = p->currentWindow();
+    s.windowTime = p->windowTime();
+    s.shiftTime = p->windowShiftTime();
+    s.fftSize = p->fftSamples();
+    s.lpcOrder = p->orderLPC();
+    s.cepstrumOrder = p->orderCepstrum();
+    s.filterCount = p->orderFilterBanks();
+    s.pitchMethod = p->pitchMethod();
+    s.pitchMin = p->pitchMin();
+    s.pitchMax = p->pitchMax();
+    s.bufferTime = p->bufferTime();
     // The methods are taken now: the dialog's getters change on Restore and
-    // Close without a rebuild, and the store's tables are shaped for these.
-    m_shortTimeMethod = p->shortTimeMethod() == 1 ? 1 : 0;
-    m_pitchMethod = m_pitchEstimator.method;
-    m_spectralMethod = p->fftMethod() >= 0 && p->fftMethod() <= 3 ? p->fftMethod() : 0;
+    // Close without a rebuild.
+    s.fftMethod = p->fftMethod();
+    s.shortTimeMethod = p->shortTimeMethod();
+    s.tolerance = control->pitchTolerance()->value() / 100.0;
+    s.level = double(control->pitchLevel()->value());
+    return s;
+}
 
-    m_analysisStore = createAnalysisStore(p->bufferTime(), m_frameBuffer, m_spectralAnalyzer);
-    m_blockQueue.reset(rate);
-    m_analysedBlocks = 0;
+void MainWindow::buildAnalysis(int rate)
+{
+    if (!m_analysis.rebuild(processingSettings(), rate))
+        return;
     m_droppedBlocks = 0;
     m_missedUsecs = 0;
     m_energyChanged = m_pitchChanged = false;
-    m_energyHeard = m_pitchHeard = 0;
-    // Rows no frame has reached yet hold no value: they draw in the lowest
-    // colour and stay out of the picture's range, which their fill (-100 dB,
-    // 0) would otherwise stretch until the whole span has been heard.
-    for (QVector<QVector<double>> *history : {&m_analysisStore.spectrogram, &m_analysisStore.filterBankHistory})
-        for (QVector<double> &row : *history)
-            row.fill(std::numeric_limits<double>::quiet_NaN());
-    m_rowsSinceDraw = -1;
+    m_rowsAtDraw = -1;
     showSkippedAudio();
 
-    printFrameBuffer(m_frameBuffer);
+    m_analysis.printConfiguration();
 
     // The previous map goes with clearPlottables; the previous scale, which
     // is in no layout, is released here so nothing piles up on the chart.
@@ -102,8 +84,9 @@ void MainWindow::buildAnalysis(int rate)
     m_colorScale->setType(QCPAxis::atRight);
     m_spectrogramMap = new SpectrogramMap(chart->xAxis, chart->yAxis);
     m_colorMap = m_spectrogramMap;
-    const AnalysisStore &store = m_analysisStore;
-    m_colorMap->data()->setSize(store.framesInSpan, m_spectralMethod == 3 ? store.filterCount : store.bins);
+    const AnalysisStore &store = m_analysis.store();
+    m_colorMap->data()->setSize(store.framesInSpan,
+                                m_analysis.spectralMethod() == 3 ? store.filterCount : store.bins);
     m_colorMap->data()->setRange(QCPRange(0, double(store.span)), QCPRange(0, double(store.nyquist)));
     m_colorMap->setColorScale(m_colorScale);
     m_colorMap->rescaleDataRange(false);
@@ -135,17 +118,26 @@ void MainWindow::recordTools()
 
 void MainWindow::setTolerance(int value)
 {
-    setVoicingTolerance(m_pitchEstimator.thresholds, value / 100.0);
+    m_analysis.setTolerance(value / 100.0);
 }
 
 void MainWindow::setLevelThreShold(int value)
 {
-    setVoicingLevel(m_pitchEstimator.thresholds, double(value));
+    m_analysis.setLevel(double(value));
 }
 
 void MainWindow::process(QAudioBuffer buffer)
 {
     analyseBuffer(buffer);
+}
+
+LiveAnalysis::Views MainWindow::shownViews() const
+{
+    LiveAnalysis::Views views;
+    views.energy = ui->actionShowEnergy->isChecked();
+    views.pitch = ui->actionShowPitch->isChecked();
+    views.spectral = ui->actionShowSpectrogram->isChecked();
+    return views;
 }
 
 void MainWindow::analyseBuffer(const QAudioBuffer &buffer)
@@ -157,18 +149,17 @@ void MainWindow::analyseBuffer(const QAudioBuffer &buffer)
         return;
     // Analysed at another rate, every frequency would be off by the ratio.
     const int rate = format.sampleRate();
-    if (rate != m_sampleRate && rate >= Recorder::kMinSampleRate && rate <= Recorder::kMaxSampleRate) {
+    if (rate != m_analysis.sampleRate() && rate >= Recorder::kMinSampleRate && rate <= Recorder::kMaxSampleRate) {
         m_processSettingsDialog->setSampleRate(rate);
         buildAnalysis(rate);
     }
 
-    const qint64 droppedBefore = m_blockQueue.droppedBlocks();
-    m_blockQueue.append(buffer);
-    const qint64 dropped = m_blockQueue.droppedBlocks() - droppedBefore;
-
+    const int dropped = m_analysis.append(buffer);
+    const LiveAnalysis::Views views = shownViews();
     int blocks = 0;
-    while (m_blockQueue.takeBlock(m_inputBlock)) {
-        analyseBlock();
+    while (m_analysis.analyseBlock(views)) {
+        m_energyChanged = m_energyChanged || views.energy;
+        m_pitchChanged = m_pitchChanged || views.pitch;
         ++blocks;
     }
     if (blocks > 0)
@@ -179,78 +170,6 @@ void MainWindow::analyseBuffer(const QAudioBuffer &buffer)
     }
     if (blocks > 0)
         showBlockTime(m_timer->nsecsElapsed(), blocks);
-}
-
-void MainWindow::analyseBlock()
-{
-    processBuffer(m_frameBuffer, m_inputBlock, m_analysisStore.frames);
-    updateShortTimeCharts();
-    computeSpectrogram();
-    ++m_analysedBlocks;
-}
-
-void MainWindow::updateShortTimeCharts()
-{
-    AnalysisStore &s = m_analysisStore;
-    if (ui->actionShowEnergy->isChecked()) {
-        if (m_shortTimeMethod == 1)
-            zeroCrossingRates(s.frames, s.frameValues);
-        else
-            energiesDb(s.frames, s.frameValues);
-        pushChartSeries(s.energy, s.frameValues);
-        if (s.frameValues.size() <= s.energy.y.size())
-            m_energyHeard = std::min(m_energyHeard + s.frameValues.size(), s.energy.y.size());
-        m_energyChanged = true;
-    }
-    if (ui->actionShowPitch->isChecked()) {
-        switch (m_pitchMethod) {
-        case Acf:
-            pitchesAcf(m_pitchEstimator, s.frames, s.frameValues);
-            break;
-        case Cepstrum:
-            pitchesCepstrum(m_spectralAnalyzer.fft, m_pitchEstimator, s.frames, s.frameValues);
-            break;
-        default:
-            pitchesAmdf(m_pitchEstimator, s.frames, s.frameValues);
-            break;
-        }
-        pushChartSeries(s.pitch, s.frameValues);
-        if (s.frameValues.size() <= s.pitch.y.size())
-            m_pitchHeard = std::min(m_pitchHeard + s.frameValues.size(), s.pitch.y.size());
-        m_pitchChanged = true;
-    }
-}
-
-void MainWindow::computeSpectrogram()
-{
-    if (!ui->actionShowSpectrogram->isChecked())
-        return;
-    AnalysisStore &s = m_analysisStore;
-    const bool db = true;
-    QVector<QVector<double>> *history = &s.spectrogram;
-    const QVector<QVector<double>> *rows = &s.spectra;
-    switch (m_spectralMethod) {
-    case 1:
-        lpcEnvelopes(m_spectralAnalyzer, s.frames, s.spectra, db);
-        break;
-    case 2:
-        cepstralEnvelopes(m_spectralAnalyzer, s.frames, s.spectra, db);
-        break;
-    case 3:
-        filterBankFrames(m_spectralAnalyzer, s.frames, s.filterBankFrames, db);
-        history = &s.filterBankHistory;
-        rows = &s.filterBankFrames;
-        break;
-    default:
-        spectra(m_spectralAnalyzer, s.frames, s.spectra, db);
-        break;
-    }
-    // pushRows refuses rows that do not fit; the painter then reads the
-    // whole history anyway, so an exact count matters only for speed.
-    const bool fits = !rows->isEmpty() && !history->isEmpty() && rows->size() <= history->size();
-    pushRows(*history, *rows);
-    if (m_rowsSinceDraw >= 0 && fits)
-        m_rowsSinceDraw += rows->size();
 }
 
 void MainWindow::showBlockTime(qint64 nsecs, int blocks)

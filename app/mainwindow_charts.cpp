@@ -16,6 +16,7 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -116,7 +117,7 @@ void MainWindow::applyChartSettings()
 {
     const ChartSettingsDialog *c = m_chartSettingsDialog;
     const double span = m_processSettingsDialog->bufferTime();
-    const double nyquist = m_sampleRate / 2;
+    const double nyquist = m_analysis.sampleRate() / 2;
 
     QCustomPlot *energy = ui->chartEnergy;
     showTickMarks(energy->xAxis, c->energyXAxis());
@@ -126,7 +127,7 @@ void MainWindow::applyChartSettings()
     energy->xAxis->setRange(0, span);
     energy->xAxis->setLabel(tr("Time (s)"));
     // The method the chain was built with, which the curve shows.
-    energy->yAxis->setLabel(m_shortTimeMethod != 0 ? tr("Normalized AZCR") : tr("Energy (dB)"));
+    energy->yAxis->setLabel(m_analysis.shortTimeMethod() != 0 ? tr("Normalized AZCR") : tr("Energy (dB)"));
 
     QCustomPlot *pitch = ui->chartPitch;
     showTickMarks(pitch->xAxis, c->pitchXAxis());
@@ -162,7 +163,7 @@ void MainWindow::chartTools()
 void MainWindow::restartPlot()
 {
     // A new source: nothing of the last one waits, nothing is owed to it.
-    m_blockQueue.clear();
+    m_analysis.clearWaiting();
     m_droppedBlocks = 0;
     m_missedUsecs = 0;
     showSkippedAudio();
@@ -185,18 +186,18 @@ void MainWindow::updateSpectrogramChart()
 
 void MainWindow::drawCharts()
 {
-    const AnalysisStore &s = m_analysisStore;
+    const AnalysisStore &s = m_analysis.store();
     if (m_energyChanged && ui->actionShowEnergy->isChecked()) {
         m_energyChanged = false;
         ui->chartEnergy->yAxis->setRange(
-            showCurve(m_energyGraph, s.energy.x, s.energy.y, m_energyHeard, m_curveX, m_curveY));
+            showCurve(m_energyGraph, s.energy.x, s.energy.y, m_analysis.energyHeard(), m_curveX, m_curveY));
         ui->chartEnergy->replot();
     }
     if (m_pitchChanged && ui->actionShowPitch->isChecked()) {
         m_pitchChanged = false;
         // Only the shown curve is smoothed; the axis takes the raw range.
         const QVector<double> &raw = s.pitch.y;
-        const int heard = std::max(0, std::min(m_pitchHeard, raw.size()));
+        const int heard = std::max(0, std::min(m_analysis.pitchHeard(), raw.size()));
         QVector<double> shown = raw;
         const QVector<double> smoothed = smoothCurve(raw.mid(raw.size() - heard));
         std::copy(smoothed.constBegin(), smoothed.constEnd(), shown.end() - heard);
@@ -208,7 +209,7 @@ void MainWindow::drawCharts()
         ui->chartPitch->yAxis->setRange(range);
         ui->chartPitch->replot();
     }
-    if (m_rowsSinceDraw != 0 && ui->actionShowSpectrogram->isChecked()) {
+    if (m_rowsAtDraw != m_analysis.spectralRows() && ui->actionShowSpectrogram->isChecked()) {
         drawSpectrogram();
         ui->chartSpectrogram->replot();
     }
@@ -220,10 +221,11 @@ void MainWindow::drawSpectrogram()
         return;
     // The history of the method the chain was built with; the filter bank's
     // rows hold the highest filter first and are turned round when drawn.
-    const bool bank = m_spectralMethod == 3;
-    m_spectrogramMap->showHistory(bank ? m_analysisStore.filterBankHistory : m_analysisStore.spectrogram,
-                                  m_rowsSinceDraw,
+    const bool bank = m_analysis.spectralMethod() == 3;
+    const qint64 rows = m_analysis.spectralRows();
+    const int sinceDraw = m_rowsAtDraw < 0 ? -1 : int(std::min<qint64>(rows - m_rowsAtDraw, INT_MAX));
+    m_spectrogramMap->showHistory(m_analysis.spectralHistory(), sinceDraw,
                                   bank ? SpectrogramPainter::HighestFirst : SpectrogramPainter::LowestFirst,
                                   m_chartSettingsDialog->muLaw());
-    m_rowsSinceDraw = 0;
+    m_rowsAtDraw = rows;
 }

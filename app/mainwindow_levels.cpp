@@ -14,8 +14,10 @@ void MainWindow::estimateLevels()
     // One capture at a time: the calibration records on its own.
     stopRecording();
 
-    // Guarded: the window may go while the dialog's own loop runs.
-    QPointer<LevelThreSholdDetector> detector = new LevelThreSholdDetector(this);
+    // Measured through frames like those the gates see now; guarded, as the
+    // window may go while the dialog's own loop runs.
+    const ProcessingSettings processing = m_analysis.isBuilt() ? m_analysis.settings() : processingSettings();
+    QPointer<LevelThreSholdDetector> detector = new LevelThreSholdDetector(processing, this);
     const int result = detector->exec();
     if (!detector)
         return;

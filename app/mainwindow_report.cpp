@@ -19,15 +19,18 @@ ReportValues MainWindow::reportValues() const
 
     // The values the analysis runs with. Until a part of the chain has been
     // built, the settings it is built from stand in for it.
-    v.sampleRate = m_spectralAnalyzer.sampleRate > 0 ? m_spectralAnalyzer.sampleRate : m_sampleRate;
-    const bool framed = m_frameBuffer.sampleRate > 0;
-    v.windowTime = framed ? m_frameBuffer.windowTime : m_processSettingsDialog->windowTime();
-    v.hopTime = framed ? m_frameBuffer.hopTime : m_processSettingsDialog->windowShiftTime();
-    v.bufferTime = m_analysisStore.span > 0 ? m_analysisStore.span : m_processSettingsDialog->bufferTime();
-    const bool analysed = m_spectralAnalyzer.sampleRate > 0;
-    v.lpcOrder = analysed ? m_spectralAnalyzer.lpcOrder : m_processSettingsDialog->orderLPC();
-    v.cepstrumOrder = analysed ? m_spectralAnalyzer.cepstrumOrder : m_processSettingsDialog->orderCepstrum();
-    v.filterCount = analysed ? m_spectralAnalyzer.filterCount : m_processSettingsDialog->orderFilterBanks();
+    const AnalysisFrameBuffer &frameBuffer = m_analysis.frameBuffer();
+    const SpectralAnalyzer &analyzer = m_analysis.analyzer();
+    const AnalysisStore &store = m_analysis.store();
+    v.sampleRate = analyzer.sampleRate > 0 ? analyzer.sampleRate : m_analysis.sampleRate();
+    const bool framed = frameBuffer.sampleRate > 0;
+    v.windowTime = framed ? frameBuffer.windowTime : m_processSettingsDialog->windowTime();
+    v.hopTime = framed ? frameBuffer.hopTime : m_processSettingsDialog->windowShiftTime();
+    v.bufferTime = store.span > 0 ? store.span : m_processSettingsDialog->bufferTime();
+    const bool analysed = analyzer.sampleRate > 0;
+    v.lpcOrder = analysed ? analyzer.lpcOrder : m_processSettingsDialog->orderLPC();
+    v.cepstrumOrder = analysed ? analyzer.cepstrumOrder : m_processSettingsDialog->orderCepstrum();
+    v.filterCount = analysed ? analyzer.filterCount : m_processSettingsDialog->orderFilterBanks();
     return v;
 }
 

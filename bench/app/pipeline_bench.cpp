@@ -2,14 +2,11 @@
 // the spectrogram painter with and without the replot, one whole FFT block
 // (frames, spectra, history, painter, replot), the literal rewrite of every
 // cell for comparison, and the reader with the block queue per 40 ms.
+#include "app/liveanalysis.h"
 #include "app/sampleblockqueue.h"
 #include "app/samplereader.h"
 #include "app/spectrogrampainter.h"
-#include "engine/analysisstore.h"
 #include "engine/chartseries.h"
-#include "engine/framebuffer.h"
-#include "engine/spectralanalyzer.h"
-#include "engine/windows.h"
 
 #include <QApplication>
 #include <QAudioBuffer>
@@ -40,6 +37,17 @@ const Config configs[] = {
     {"defaults", 8000, 0.04, 0.02, 512, 5},
     {"heaviest", 48000, 0.1, 0.005, 4800, 10},
 };
+
+// The window's chain for a configuration, the FFT view shown.
+LiveAnalysis chainFor(const Config &c)
+{
+    ProcessingSettings s;
+    s.windowTime = c.window;
+    s.shiftTime = c.shift;
+    s.fftSize = c.fftSize;
+    s.bufferTime = c.span;
+    return LiveAnalysis(s, c.rate);
+}
 
 struct Chart {
     QCustomPlot plot;
@@ -76,9 +84,8 @@ void fillRow(QVector<double> &row, std::mt19937 &gen, bool steady)
 void runPainter(benchmark::State &state, bool replot, bool steady, bool interpolate = true)
 {
     const Config &c = configs[state.range(0)];
-    const AnalysisFrameBuffer fb = createAnalysisFrameBuffer(0.04, c.shift, c.window, c.rate, Hamming, 2);
-    const SpectralAnalyzer sa = createSpectralAnalyzer(c.rate, c.fftSize, 13, 15, 30);
-    AnalysisStore store = createAnalysisStore(c.span, fb, sa);
+    const LiveAnalysis chain = chainFor(c);
+    AnalysisStore store = chain.store();
     Chart chart(store.span, store.nyquist, store.framesInSpan, store.bins);
     chart.map->setInterpolate(interpolate);
     std::mt19937 gen(1);
@@ -88,7 +95,7 @@ void runPainter(benchmark::State &state, bool replot, bool steady, bool interpol
     chart.plot.replot(QCustomPlot::rpImmediateRefresh);
 
     // Blocks made ahead, so the loop times the drawing only.
-    QVector<Matrix> blocks(64, Matrix(fb.frameCount, QVector<double>(store.bins)));
+    QVector<Matrix> blocks(64, Matrix(chain.frameCount(), QVector<double>(store.bins)));
     for (Matrix &b : blocks)
         for (QVector<double> &row : b)
             fillRow(row, gen, steady);
@@ -113,9 +120,8 @@ void BM_PainterReplotNoInterpolation(benchmark::State &state) { runPainter(state
 void BM_ReplotOnly(benchmark::State &state)
 {
     const Config &c = configs[state.range(0)];
-    const AnalysisFrameBuffer fb = createAnalysisFrameBuffer(0.04, c.shift, c.window, c.rate, Hamming, 2);
-    const SpectralAnalyzer sa = createSpectralAnalyzer(c.rate, c.fftSize, 13, 15, 30);
-    AnalysisStore store = createAnalysisStore(c.span, fb, sa);
+    const LiveAnalysis chain = chainFor(c);
+    AnalysisStore store = chain.store();
     Chart chart(store.span, store.nyquist, store.framesInSpan, store.bins);
     chart.map->setInterpolate(state.range(1) != 0);
     chart.map->showHistory(store.spectrogram, -1, SpectrogramPainter::LowestFirst, 50);
@@ -128,37 +134,34 @@ void BM_ReplotOnly(benchmark::State &state)
 void BM_FftBlockDrawn(benchmark::State &state)
 {
     const Config &c = configs[state.range(0)];
-    AnalysisFrameBuffer fb = createAnalysisFrameBuffer(0.04, c.shift, c.window, c.rate, Hamming, 2);
-    setDcFilter(fb, -0.9998);
-    setPreEmphasis(fb, -0.97);
-    SpectralAnalyzer sa = createSpectralAnalyzer(c.rate, c.fftSize, 13, 15, 30);
-    AnalysisStore store = createAnalysisStore(c.span, fb, sa);
+    LiveAnalysis chain = chainFor(c);
+    const AnalysisStore &store = chain.store();
     Chart chart(store.span, store.nyquist, store.framesInSpan, store.bins);
+    const LiveAnalysis::Views fftOnly{false, false, true};
 
     std::mt19937 gen(2);
     std::normal_distribution<double> noise(0, 0.01);
-    QVector<QVector<double>> blocks(16, QVector<double>(fb.bufferSamples));
+    const int block = chain.blockSize();
+    QVector<QVector<double>> blocks(16, QVector<double>(block));
     for (int b = 0; b < blocks.size(); ++b)
-        for (int i = 0; i < fb.bufferSamples; ++i) {
-            const double t = double(b * fb.bufferSamples + i) / c.rate;
+        for (int i = 0; i < block; ++i) {
+            const double t = double(b * block + i) / c.rate;
             double v = noise(gen);
             for (int h = 1; h <= 20; ++h)
                 v += 0.3 / h * std::sin(2 * M_PI * 150 * h * t);
             blocks[b][i] = v;
         }
     // Roll a whole span in first, as in a running session.
-    for (int i = 0; i * fb.frameCount < store.framesInSpan; ++i) {
-        processBuffer(fb, blocks[i % blocks.size()], store.frames);
-        spectra(sa, store.frames, store.spectra, true);
-        pushRows(store.spectrogram, store.spectra);
+    for (int i = 0; i * chain.frameCount() < store.framesInSpan; ++i) {
+        chain.append(blocks[i % blocks.size()]);
+        chain.analyseBlock(fftOnly);
     }
-    chart.map->showHistory(store.spectrogram, -1, SpectrogramPainter::LowestFirst, 50);
+    chart.map->showHistory(chain.spectralHistory(), -1, SpectrogramPainter::LowestFirst, 50);
     int k = 0;
     for (auto _ : state) {
-        processBuffer(fb, blocks[k++ % blocks.size()], store.frames);
-        spectra(sa, store.frames, store.spectra, true);
-        pushRows(store.spectrogram, store.spectra);
-        chart.map->showHistory(store.spectrogram, store.spectra.size(), SpectrogramPainter::LowestFirst, 50);
+        chain.append(blocks[k++ % blocks.size()]);
+        chain.analyseBlock(fftOnly);
+        chart.map->showHistory(chain.spectralHistory(), chain.frameCount(), SpectrogramPainter::LowestFirst, 50);
         chart.plot.replot(QCustomPlot::rpImmediateRefresh);
     }
     state.SetLabel(c.name);
@@ -168,9 +171,8 @@ void BM_FftBlockDrawn(benchmark::State &state)
 void BM_LiteralRewrite(benchmark::State &state)
 {
     const Config &c = configs[state.range(0)];
-    const AnalysisFrameBuffer fb = createAnalysisFrameBuffer(0.04, c.shift, c.window, c.rate, Hamming, 2);
-    const SpectralAnalyzer sa = createSpectralAnalyzer(c.rate, c.fftSize, 13, 15, 30);
-    AnalysisStore store = createAnalysisStore(c.span, fb, sa);
+    const LiveAnalysis chain = chainFor(c);
+    AnalysisStore store = chain.store();
     QCustomPlot plot;
     plot.resize(1280, 800);
     plot.show();

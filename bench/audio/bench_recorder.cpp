@@ -8,10 +8,12 @@
 
 #include <QAudioOutput>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 #include <QtMath>
@@ -24,10 +26,18 @@
 
 namespace {
 
-// Event-loop slices short enough not to blur the measured stop.
+// Passes of the event loop a fifth of a millisecond apart, so that the wait
+// does not blur the measured stop (the tests' waitFor sleeps up to 10 ms).
 bool waitFor(const std::function<bool()> &done, int timeoutMs)
 {
-    return audiotest::waitFor(done, timeoutMs, 1);
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents();
+        QThread::usleep(200);
+    }
+    return true;
 }
 
 void BM_RecorderStopUntilFinished(benchmark::State &state)

@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
@@ -13,9 +12,6 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTimer>
@@ -32,93 +28,15 @@
 
 #include "app/chartreport.h"
 
-#include <tests/settings/dialog_driver.h>
-
-// Readable failure output for Qt strings.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
+#include "tests/support/dialog_driver.h"
+#include "tests/support/pdf.h"
+#include "tests/support/printers.h"
+#include "tests/support/wavbuilder.h"
 
 namespace {
 
-// ---- driving modal dialogs and pop-up menus -------------------------------
-
-// Chooses the menu entry with the given text as the user would (active
-// entry, Return), or dismisses the menu when text is empty.
-void chooseInMenu(QMenu *menu, const QString &text)
-{
-    if (text.isEmpty()) {
-        QTest::keyClick(menu, Qt::Key_Escape);
-        return;
-    }
-    for (QAction *a : menu->actions()) {
-        if (a->text() == text) {
-            menu->setActiveAction(a);
-            QTest::keyClick(menu, Qt::Key_Return);
-            return;
-        }
-    }
-    ADD_FAILURE() << "no menu entry " << text.toStdString();
-    menu->close();
-}
-
-// ---- poppler ---------------------------------------------------------------
-
-QString runTool(const QString &tool, const QStringList &args)
-{
-    const QString exe = QStandardPaths::findExecutable(tool);
-    if (exe.isEmpty()) {
-        ADD_FAILURE() << tool.toStdString() << " not found (poppler-utils)";
-        return QString();
-    }
-    QProcess p;
-    p.start(exe, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        ADD_FAILURE() << tool.toStdString() << " failed: " << p.readAllStandardError().toStdString();
-        return QString();
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString pdfText(const QString &pdf)
-{
-    return runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-}
-
-// Sizes of the pictures in the PDF, in page order.
-QList<QSize> pdfImageSizes(const QString &pdf)
-{
-    QList<QSize> sizes;
-    const QStringList lines = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
-                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    // Two header lines, then: page num type width height ...
-    for (int i = 2; i < lines.size(); ++i) {
-        const QStringList f = lines[i].split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (f.size() > 4 && f[2] == QLatin1String("image"))
-            sizes << QSize(f[3].toInt(), f[4].toInt());
-    }
-    return sizes;
-}
-
-// Non-empty lines of the text, trimmed, ligatures ("ff") spelt out, without
-// the page numbers that QTextDocument::print puts at the foot of each page.
-QStringList textLines(const QString &text)
-{
-    static const QRegularExpression pageNumber(QStringLiteral("^\\d+$"));
-    QStringList out;
-    for (const QString &l : text.normalized(QString::NormalizationForm_KC).split(QLatin1Char('\n'))) {
-        const QString t = l.trimmed();
-        if (!t.isEmpty() && !pageNumber.match(t).hasMatch())
-            out << t;
-    }
-    return out;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testsupport::pdfImageSizes;
+using testsupport::pdfLines;
 
 // ---- the fixture -----------------------------------------------------------
 
@@ -126,20 +44,11 @@ const QSize kEnergySize(820, 240);
 const QSize kPitchSize(800, 230);
 const QSize kSpectrumSize(780, 250);
 
+// The report's values with no processing key in the store.
 ReportValues defaultValues()
 {
-    ReportValues v;
-    v.device = QStringLiteral("default:");
-    v.codec = QStringLiteral("audio/x-raw");
-    v.container = QStringLiteral("audio/x-wav");
-    v.sampleRate = 8000;
-    v.windowTime = 0.04;
-    v.hopTime = 0.02;
-    v.bufferTime = 5;
-    v.lpcOrder = 13;
-    v.cepstrumOrder = 15;
-    v.filterCount = 30;
-    return v;
+    return ReportValues{QStringLiteral("default:"), QStringLiteral("audio/x-raw"), QStringLiteral("audio/x-wav"),
+                        8000, 0.04, 0.02, 5, 13, 15, 30};
 }
 
 // A window of fixed size with three real charts holding some data.
@@ -333,7 +242,7 @@ TEST_F(ChartReportTest, ReportPrintsTheSettingsInOrderThenTheThreeCharts)
     ASSERT_TRUE(report.printReport(pdfPrinter(printer, "report.pdf"), v));
     EXPECT_TRUE(messages.isEmpty());
 
-    const QStringList lines = textLines(pdfText(outPath("report.pdf")));
+    const QStringList lines = pdfLines(outPath("report.pdf"));
     EXPECT_EQ(lines, settingsLines("default:", "44100", "0.03", "0.01"));
     EXPECT_EQ(pdfImageSizes(outPath("report.pdf")), kChartSizes);
 }
@@ -344,7 +253,7 @@ TEST_F(ChartReportTest, MarkupInTheDeviceNameIsPrintedAsText)
     v.device = QStringLiteral("<b>&mic");
     QPrinter printer(QPrinter::ScreenResolution);
     ASSERT_TRUE(printReport(pdfPrinter(printer, "device.pdf"), charts(), v));
-    const QStringList lines = textLines(pdfText(outPath("device.pdf")));
+    const QStringList lines = pdfLines(outPath("device.pdf"));
     EXPECT_EQ(lines, settingsLines("<b>&mic", "8000", "0.04", "0.02"));
 }
 
@@ -353,7 +262,7 @@ TEST_F(ChartReportTest, PreviewPagesHoldTheThreeChartsAlone)
     QPrinter printer(QPrinter::HighResolution);
     ASSERT_TRUE(report.printPreviewPages(pdfPrinter(printer, "preview.pdf")));
     EXPECT_TRUE(messages.isEmpty());
-    EXPECT_TRUE(textLines(pdfText(outPath("preview.pdf"))).isEmpty());
+    EXPECT_TRUE(pdfLines(outPath("preview.pdf")).isEmpty());
     EXPECT_EQ(pdfImageSizes(outPath("preview.pdf")), kChartSizes);
 }
 
@@ -366,7 +275,7 @@ TEST_F(ChartReportTest, WorkingFolderIsNeitherReadNorWritten)
     stale.fill(Qt::red);
     for (const char *name : {"energy.png", "pitch.png", "spectrum.png", "temp.png"})
         ASSERT_TRUE(stale.save(QString::fromLatin1(name)));
-    const QByteArray before = readAll(QStringLiteral("energy.png"));
+    const QByteArray before = readFile(QStringLiteral("energy.png"));
     const QStringList listing = here.entryList(QDir::Files);
 
     QPrinter printer(QPrinter::ScreenResolution);
@@ -376,7 +285,7 @@ TEST_F(ChartReportTest, WorkingFolderIsNeitherReadNorWritten)
     ASSERT_TRUE(report.copy(pitch));
 
     for (const char *name : {"energy.png", "pitch.png", "spectrum.png", "temp.png"})
-        EXPECT_EQ(readAll(QString::fromLatin1(name)), before) << name;
+        EXPECT_EQ(readFile(QString::fromLatin1(name)), before) << name;
     EXPECT_EQ(here.entryList(QDir::Files), listing);
     EXPECT_EQ(pdfImageSizes(outPath("report.pdf")), kChartSizes);
     EXPECT_EQ(pdfImageSizes(outPath("preview.pdf")), kChartSizes);
@@ -393,7 +302,7 @@ TEST_F(ChartReportTest, ChartWithoutPictureIsReportedNotReplacedByAFile)
 
     QPrinter printer(QPrinter::ScreenResolution);
     ASSERT_TRUE(printReport(pdfPrinter(printer, "partial.pdf"), some, defaultValues()));
-    const QStringList lines = textLines(pdfText(outPath("partial.pdf")));
+    const QStringList lines = pdfLines(outPath("partial.pdf"));
     ASSERT_EQ(lines.size(), 17);
     EXPECT_EQ(lines.mid(15), QStringList({"Chart not available: pitch.png",
                                           "Chart not available: spectrum.png"}));
@@ -401,7 +310,7 @@ TEST_F(ChartReportTest, ChartWithoutPictureIsReportedNotReplacedByAFile)
 
     QPrinter previewPrinter(QPrinter::HighResolution);
     ASSERT_TRUE(printPreviewPages(pdfPrinter(previewPrinter, "partial-preview.pdf"), some));
-    EXPECT_EQ(textLines(pdfText(outPath("partial-preview.pdf"))),
+    EXPECT_EQ(pdfLines(outPath("partial-preview.pdf")),
               QStringList({"Chart not available: pitch.png", "Chart not available: spectrum.png"}));
     EXPECT_EQ(pdfImageSizes(outPath("partial-preview.pdf")), QList<QSize>{kEnergySize});
 }
@@ -459,7 +368,7 @@ TEST_F(ChartReportTest, PrintDialogAcceptedPrintsTheReport)
     EXPECT_TRUE(report.print(&printer, [] { return defaultValues(); }));
     EXPECT_TRUE(accept.seen());
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
-    EXPECT_EQ(textLines(pdfText(outPath("accepted.pdf"))),
+    EXPECT_EQ(pdfLines(outPath("accepted.pdf")),
               settingsLines("default:", "8000", "0.04", "0.02"));
     EXPECT_EQ(pdfImageSizes(outPath("accepted.pdf")), kChartSizes);
     EXPECT_TRUE(window.findChildren<QPrintDialog *>().isEmpty()) << "the dialog is freed";
@@ -586,7 +495,7 @@ TEST_F(ChartReportTest, ExportWritesTheTypeTheNameOrFilterAsksFor)
         }
         EXPECT_TRUE(ok);
         EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
-        EXPECT_EQ(kindOf(readAll(outPath(c.written))), c.kind);
+        EXPECT_EQ(kindOf(readFile(outPath(c.written))), c.kind);
         EXPECT_EQ(QImage(outPath(c.written)).size(), kSpectrumSize);
     }
     // Only the listed files, nothing beside them.
@@ -636,12 +545,11 @@ TEST_F(ChartReportTest, ExportDialogAsksAndWritesTheChosenFilter)
         EXPECT_EQ(d->nameFilters(), QStringList({kJpegFilter, kBmpFilter, kPngFilter}));
         EXPECT_EQ(QDir(d->directory()).canonicalPath(), QDir::current().canonicalPath());
         d->selectNameFilter(kBmpFilter);
-        d->selectFile(outPath("picked"));
-        static_cast<QDialog *>(d)->accept();  // QFileDialog hides it as protected
+        answerFileDialog(d, outPath("picked"));
     });
     EXPECT_TRUE(report.exportWithDialog(pitch));
     EXPECT_TRUE(answer.seen());
-    EXPECT_EQ(kindOf(readAll(outPath("picked.bmp"))), Kind::Bmp);
+    EXPECT_EQ(kindOf(readFile(outPath("picked.bmp"))), Kind::Bmp);
     EXPECT_EQ(QImage(outPath("picked.bmp")).size(), kPitchSize);
 
     WhenActive<QFileDialog> cancel([](QFileDialog *d) { d->reject(); });
@@ -681,14 +589,11 @@ TEST_F(ChartReportTest, ChartMenuCopyAndExportActOnThatChart)
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), kSpectrumSize);
 
     WhenActive<QMenu> exportEntry([](QMenu *menu) { chooseInMenu(menu, QStringLiteral("Export")); });
-    WhenActive<QFileDialog> name([&](QFileDialog *d) {
-        d->selectFile(outPath("menu.jpg"));
-        static_cast<QDialog *>(d)->accept();  // QFileDialog hides it as protected
-    });
+    WhenActive<QFileDialog> name([&](QFileDialog *d) { answerFileDialog(d, outPath("menu.jpg")); });
     report.showChartMenu(pitch, QPoint(5, 5));
     EXPECT_TRUE(exportEntry.seen());
     EXPECT_TRUE(name.seen());
-    EXPECT_EQ(kindOf(readAll(outPath("menu.jpg"))), Kind::Jpeg);
+    EXPECT_EQ(kindOf(readFile(outPath("menu.jpg"))), Kind::Jpeg);
     EXPECT_EQ(QImage(outPath("menu.jpg")).size(), kPitchSize);
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_TRUE(window.findChildren<QMenu *>().isEmpty());

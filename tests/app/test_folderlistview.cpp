@@ -66,7 +66,8 @@ TEST(FolderListView, NoticeOnlyInAnEmptyFolder)
         const QString path = dir.filePath(c.folder);
         QSignalSpy loaded(&model, &QFileSystemModel::directoryLoaded);
         view.setRootIndex(model.setRootPath(path));
-        ASSERT_TRUE(loaded.wait(5000));
+        // A bound only: the model lists the folder on a thread of its own.
+        ASSERT_TRUE(loaded.count() > 0 || loaded.wait(30000));
         EXPECT_EQ(view.itemCount(), c.notice ? 0 : 1);
         if (c.notice)
             EXPECT_GT(darkPixelsInMiddle(view), 20) << "the notice is painted across the middle";

@@ -4,7 +4,8 @@
 #include "audio/wavreader.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsmanager.h"
-#include "tests/audio/wavbuilder.h"
+#include "tests/support/dialog_driver.h"
+#include "tests/support/wavbuilder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +24,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <qcustomplot.h>
@@ -56,6 +56,11 @@ QImage iconImage(const QIcon &icon)
 {
     return icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
 }
+
+// A bound on real playback, not an expectation: the server, the back end
+// and the output's first periods may each wait for a busy core, and a file
+// of half a second starts, plays and ends well within it.
+constexpr int kPlaybackWithinMs = 30000;
 
 bool haveAudioOutput()
 {
@@ -275,26 +280,12 @@ TEST_F(FolderWidgetTest, RealFolderDialogCancelled)
 {
     make();
     QString caption;
-    bool seen = false;
-    std::function<void()> closeDialog = [&] {
-        if (auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-            caption = d->windowTitle();
-            seen = true;
-            d->reject();
-            return;
-        }
-        QTimer::singleShot(20, closeDialog);
-    };
-    QTimer::singleShot(0, closeDialog);
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] {
-        if (QWidget *w = QApplication::activeModalWidget())
-            w->close();
+    WhenActive<QFileDialog> cancel([&](QFileDialog *d) {
+        caption = d->windowTitle();
+        d->reject();
     });
-    watchdog.start(10000);
     browser->openFolder();
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(cancel.seen());
     EXPECT_EQ(caption, "Open Directory");
     EXPECT_EQ(browser->currentPath(), root);
 }
@@ -441,7 +432,7 @@ TEST_F(FolderWidgetTest, WiderChartGetsFinerColumns)
     ASSERT_EQ(browser->loadFile(path), 1);
     EXPECT_EQ(wave()->dataCount(), 800);
     plot.resize(600, 40);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return wave()->dataCount() == 1200; }, 5000))
+    EXPECT_TRUE(testsupport::waitFor([&] { return wave()->dataCount() == 1200; }, 30000))
         << wave()->dataCount() << " points";
     EXPECT_DOUBLE_EQ(plot.xAxis->range().upper, 2.499875);
 }
@@ -526,19 +517,15 @@ TEST_F(FolderWidgetTest, RealErrorBox)
     QWidget host2;
     FolderWidget w(&host2);
     QString title, text;
-    std::function<void()> closeBox = [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            title = box->windowTitle();
-            text = box->text();
-            EXPECT_EQ(box->icon(), QMessageBox::Critical);
-            EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
-            box->button(QMessageBox::Ok)->click();
-            return;
-        }
-        QTimer::singleShot(20, closeBox);
-    };
-    QTimer::singleShot(0, closeBox);
+    WhenActive<QMessageBox> answer([&](QMessageBox *box) {
+        title = box->windowTitle();
+        text = box->text();
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+        box->button(QMessageBox::Ok)->click();
+    });
     EXPECT_EQ(w.loadFile(path), 0);
+    EXPECT_TRUE(answer.seen());
     EXPECT_EQ(title, "Error while loading file broken");
     EXPECT_EQ(text, "Error reading file");
 }
@@ -755,7 +742,7 @@ TEST_F(FolderWidgetTest, PlayingMovesTheCursorAndEndsIdle)
     ASSERT_TRUE(browser->wavReader()->play());
     // Another file while the first plays: the first stops, the charts clear.
     QSignalSpy positions(browser->wavReader(), &WavReader::processedUSecs);
-    ASSERT_TRUE(positions.wait(5000));
+    ASSERT_TRUE(positions.wait(kPlaybackWithinMs));
     EXPECT_GT(furthest, 0.0);
     ASSERT_EQ(browser->loadFile(second), 1);
     EXPECT_EQ(cleared.count(), 1);
@@ -764,8 +751,13 @@ TEST_F(FolderWidgetTest, PlayingMovesTheCursorAndEndsIdle)
 
     furthest = 0.0;
     ASSERT_TRUE(browser->wavReader()->play());
-    ASSERT_TRUE(idle.wait(10000) || idle.count() > 0);
+    ASSERT_TRUE(idle.wait(kPlaybackWithinMs) || idle.count() > 0);
     EXPECT_EQ(browser->wavReader()->state(), QAudio::IdleState);
+    // Positions are audio time, what the output took of the file, so the
+    // margins hold however late the notifications come: the cursor passed
+    // 0.2 s of the 0.5 s played, and never went further than the file
+    // plus 0.3 s, the output periods that the back end counts as played
+    // while it drains after the last sample.
     EXPECT_GT(furthest, 0.2);
     EXPECT_LE(furthest, 0.5 + 0.3) << "the cursor stays over the file";
     EXPECT_EQ(iconImage(playAction.icon()), iconImage(QIcon(":/resources/icons/refresh.png")));

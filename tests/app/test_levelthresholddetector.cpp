@@ -3,11 +3,14 @@
 #include "app/calibrationsource.h"
 #include "app/controlwidget.h"
 #include "app/levelthresholddetector.h"
+#include "engine/vectors.h"
+#include "engine/windows.h"
+#include "chain_support.h"
+#include "tests/support/synthvoice.h"
 
 #include <QAudioBuffer>
 #include <QAudioFormat>
 #include <QDial>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLayout>
 #include <QProgressBar>
@@ -21,7 +24,7 @@
 
 #include <gtest/gtest.h>
 
-#include <tests/settings/dialog_driver.h>
+#include "tests/support/dialog_driver.h"
 #include <tests/support/audiotest.h>
 #include <tests/support/waitfor.h>
 
@@ -50,11 +53,13 @@ public:
             onStart();
     }
     void stop() override { ++stops; }
+    int sampleRate() const override { return rate; }
     void deliver(const QAudioBuffer &b) { emit bufferReady(b); }
     void fail(const QString &why) { emit failed(why); }
 
     int starts = 0;
     int stops = 0;
+    int rate = 0;
     std::function<void()> onStart;
 
 private:
@@ -131,33 +136,144 @@ TEST(LevelThreSholdDetectorForm, NamesTextsAndLayout)
     EXPECT_TRUE(button->isEnabled());
 }
 
-// Means over buffers, whatever their lengths; silent and unreadable buffers
-// are left out and counted. Four seconds of audio end the measurement at
-// once.
-TEST(LevelThreSholdDetectorTest, MeansOverUsableBuffers)
+// What the gates see of a stream at the first-run settings (8 kHz, 40 ms
+// Hamming frames every 20 ms), computed directly: the whole stream through
+// y[n] = x[n] - x[n-1] + 0.9998 y[n-1], frames cut every 160 samples from
+// the first sample that lie wholly within the complete 40 ms blocks, each
+// windowed; the energy in dB and the zero-crossing rate of every frame.
+struct Direct {
+    double level = 0;     // mean energy of the finite frames
+    double tolerance = 0; // mean rate of the same frames
+    int frames = 0;
+    int silent = 0;       // frames of -inf dB
+};
+
+Direct directMeans(const QVector<double> &stream)
+{
+    const int n = stream.size() / 320 * 320;
+    QVector<double> y(n);
+    double x1 = 0, y1 = 0;
+    for (int i = 0; i < n; ++i) {
+        y[i] = stream[i] - x1 + 0.9998 * y1;
+        x1 = stream[i];
+        y1 = y[i];
+    }
+    const QVector<double> w = createWindow(320, Hamming);
+    Direct d;
+    for (int start = 0; start + 320 <= n; start += 160) {
+        double sum = 0;
+        int crossings = 0;
+        for (int i = 0; i < 320; ++i) {
+            const double v = y[start + i] * w[i];
+            sum += v * v;
+            if (i > 0 && (v > 0) != (y[start + i - 1] * w[i - 1] > 0))
+                ++crossings;
+        }
+        const double energy = 10 * std::log10(sum / 320);
+        if (!std::isfinite(energy)) {
+            ++d.silent;
+            continue;
+        }
+        d.level += energy;
+        d.tolerance += crossings / 320.0;
+        ++d.frames;
+    }
+    if (d.frames > 0) {
+        d.level /= d.frames;
+        d.tolerance /= d.frames;
+    }
+    return d;
+}
+
+// A 300 Hz sine of peak 0.3 with a little white noise, at 8 kHz.
+QVector<double> toneAndNoise(int count, int offset = 0)
+{
+    QVector<double> x(count);
+    const QVector<double> noise = synth::whiteNoise(kRate, (offset + count) / double(kRate) + 0.01, -40, 5);
+    for (int i = 0; i < count; ++i)
+        x[i] = 0.3 * std::sin(2 * M_PI * 300 * (offset + i) / kRate) + noise[offset + i];
+    return x;
+}
+
+QAudioBuffer bufferOf(const QVector<qint16> &s, int from, int count, qint64 startUs = -1)
+{
+    QByteArray data(count * 2, '\0');
+    for (int i = 0; i < count; ++i)
+        qToLittleEndian<qint16>(s[from + i], data.data() + 2 * i);
+    return startUs >= 0 ? QAudioBuffer(data, s16Format(), startUs) : QAudioBuffer(data, s16Format());
+}
+
+QVector<qint16> to16(const QVector<double> &x)
+{
+    QVector<qint16> s(x.size());
+    for (int i = 0; i < x.size(); ++i)
+        s[i] = qint16(std::lround(std::max(-1.0, std::min(1.0, x[i])) * 32767));
+    return s;
+}
+
+QVector<double> from16(const QVector<qint16> &s)
+{
+    QVector<double> x(s.size());
+    for (int i = 0; i < s.size(); ++i)
+        x[i] = s[i] / 32767.0;
+    return x;
+}
+
+// The two bounds: no first buffer, and four seconds after the first.
+QTimer *bound(LevelThreSholdDetector &d, const char *name)
+{
+    auto *t = d.findChild<QTimer *>(QLatin1String(name));
+    EXPECT_NE(t, nullptr) << name;
+    return t;
+}
+
+// Makes a running bound expire now, as if its time had passed.
+void expire(QTimer *t)
+{
+    ASSERT_TRUE(t->isActive());
+    t->start(0);
+    waitFor([t] { return !t->isActive(); }, 5000);
+}
+
+// Means over the plain frames of the whole stream, whatever the buffers'
+// lengths: frames of digital silence are left out and counted, an
+// unreadable buffer adds no samples. Four seconds of audio end the
+// measurement on the buffer that completes them.
+TEST(LevelThreSholdDetectorTest, MeansOverThePlainFramesOfTheStream)
 {
     auto *source = new FakeSource;
     LevelThreSholdDetector d(source);
     QAudioFormat odd = s16Format();
     odd.setSampleSize(24);
+    QVector<double> stream(kRate / 2, 0.0);          // 0.5 s of digital silence first
+    stream += toneAndNoise(3 * kRate + kRate / 4);   // then 3.25 s of sound
+    const QVector<qint16> s = to16(stream);
+    bool endedOnTheLastBuffer = false;
     source->onStart = [&] {
-        source->deliver(constant(kRate, 32767));           // 1 s: 0 dB, rate 0
-        source->deliver(constant(kRate / 2, 0));           // digital silence
-        source->deliver(alternating(80, 32767));           // 0 dB, rate 79/80
-        source->deliver(QAudioBuffer(QByteArray(3 * kRate / 4, '\0'), odd)); // unreadable
-        source->deliver(constant(80, 0));
-        source->deliver(constant(17840, 3277));             // -19.9992 dB, rate 0
+        const int lengths[] = {kRate / 2, kRate, 80, 333};
+        int from = 0;
+        for (int length : lengths) {
+            source->deliver(bufferOf(s, from, length));
+            from += length;
+        }
+        source->deliver(QAudioBuffer(QByteArray(3 * kRate / 4, '\0'), odd)); // 0.25 s, unreadable
+        EXPECT_EQ(d.result(), 0) << "ended before four seconds of audio";
+        source->deliver(bufferOf(s, from, s.size() - from));
+        endedOnTheLastBuffer = d.result() == QDialog::Accepted;
     };
-    QElapsedTimer clock;
-    clock.start();
     const int result = execDriven(d, [&] { recordButton(d)->click(); }, 10000);
-    EXPECT_LT(clock.elapsed(), 2000) << "four seconds of audio had arrived";
+    EXPECT_TRUE(endedOnTheLastBuffer);
     EXPECT_EQ(result, QDialog::Accepted);
-    EXPECT_EQ(d.measuredBuffers(), 3);
-    EXPECT_EQ(d.skippedBuffers(), 3);
+    const Direct want = directMeans(from16(s));
+    // 3.75 s of samples: 93 whole blocks, 185 frames from the first sample.
+    ASSERT_EQ(want.frames + want.silent, 185);
+    ASSERT_GT(want.silent, 20);
+    EXPECT_EQ(d.measuredFrames(), want.frames);
+    EXPECT_EQ(d.skippedFrames(), want.silent);
+    EXPECT_EQ(d.unreadableBuffers(), 1);
     EXPECT_NEAR(d.measuredSeconds(), 4.0, 1e-9);
-    EXPECT_NEAR(d.levelThreShold(), -6.66641, 1e-4);
-    EXPECT_NEAR(d.tolerance(), 0.329167, 1e-6);
+    EXPECT_NEAR(d.levelThreShold(), want.level, 1e-9);
+    EXPECT_NEAR(d.tolerance(), want.tolerance, 1e-12);
     EXPECT_EQ(bar(d)->value(), 100);
     EXPECT_EQ(source->starts, 1);
     EXPECT_GE(source->stops, 1);
@@ -167,40 +283,42 @@ TEST(LevelThreSholdDetectorTest, MeansOverUsableBuffers)
     tolerance.setRange(0, 100);
     level.setRange(-90, 30);
     applyLevelEstimate(d, tolerance, level);
-    EXPECT_EQ(tolerance.value(), 32);
-    EXPECT_EQ(level.value(), -6);
+    EXPECT_EQ(tolerance.value(), int(want.tolerance * 100));
+    EXPECT_EQ(level.value(), int(want.level));
 }
 
 // Each buffer is read by its own format, as the live analysis reads it: the
-// first channel, scaled to full scale 1. Four seconds in one buffer each.
+// first channel, scaled to full scale 1. The same sound in every format
+// measures as its exact samples do, within the format's resolution.
 TEST(LevelThreSholdDetectorTest, ReadsEveryFormatTheAnalysisReads)
 {
+    const QVector<double> x = toneAndNoise(4 * kRate);
+    const Direct want = directMeans(x);
     struct Case {
         const char *name;
         QAudioFormat::SampleType type;
         int bits;
         int channels;
         QAudioFormat::Endian order;
-        std::function<void(char *, int)> writeFrame; // frame i
-        double level;
-        double tolerance;
+        std::function<void(char *, double)> writeFrame;
+        double levelDb; // the format's resolution, in the mean level
     } cases[] = {
         {"signed 16-bit, little-endian", QAudioFormat::SignedInt, 16, 1, QAudioFormat::LittleEndian,
-         [](char *p, int) { qToLittleEndian<qint16>(16384, p); }, -6.020335, 0},
+         [](char *p, double v) { qToLittleEndian<qint16>(qint16(std::lround(v * 32767)), p); }, 0.001},
         {"signed 16-bit, big-endian", QAudioFormat::SignedInt, 16, 1, QAudioFormat::BigEndian,
-         [](char *p, int) { qToBigEndian<qint16>(8192, p); }, -12.040935, 0},
+         [](char *p, double v) { qToBigEndian<qint16>(qint16(std::lround(v * 32767)), p); }, 0.001},
         {"unsigned 8-bit", QAudioFormat::UnSignedInt, 8, 1, QAudioFormat::LittleEndian,
-         [](char *p, int) { *p = char(191); }, -6.054729, 0},
+         [](char *p, double v) { *p = char(std::lround(127.5 + v * 127.5)); }, 0.05},
         {"signed 32-bit", QAudioFormat::SignedInt, 32, 1, QAudioFormat::LittleEndian,
-         [](char *p, int) { qToLittleEndian<qint32>(1073741824, p); }, -6.020600, 0},
+         [](char *p, double v) { qToLittleEndian<qint32>(qint32(std::lround(v * 2147483647.0)), p); }, 1e-6},
         {"32-bit float", QAudioFormat::Float, 32, 1, QAudioFormat::LittleEndian,
-         [](char *p, int) { qToLittleEndian<float>(0.25f, p); }, -12.041460, 0},
+         [](char *p, double v) { qToLittleEndian<float>(float(v * 1.00003), p); }, 1e-5},
         {"stereo: the first channel alone", QAudioFormat::SignedInt, 16, 2, QAudioFormat::LittleEndian,
-         [](char *p, int i) {
-             qToLittleEndian<qint16>(i % 2 ? -16384 : 16384, p);
+         [](char *p, double v) {
+             qToLittleEndian<qint16>(qint16(std::lround(v * 32767)), p);
              qToLittleEndian<qint16>(-32768, p + 2);
          },
-         -6.020335, 0.99996875},
+         0.001},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,20 +329,20 @@ TEST(LevelThreSholdDetectorTest, ReadsEveryFormatTheAnalysisReads)
         f.setSampleSize(c.bits);
         f.setSampleType(c.type);
         f.setByteOrder(c.order);
-        const int frames = 4 * kRate;
         const int frameBytes = c.bits / 8 * c.channels;
-        QByteArray data(frames * frameBytes, '\0');
-        for (int i = 0; i < frames; ++i)
-            c.writeFrame(data.data() + i * frameBytes, i);
+        QByteArray data(x.size() * frameBytes, '\0');
+        for (int i = 0; i < x.size(); ++i)
+            c.writeFrame(data.data() + i * frameBytes, x[i]);
         auto *source = new FakeSource;
         LevelThreSholdDetector d(source);
+        // Four seconds in one buffer: none of it is dropped.
         source->onStart = [&] { source->deliver(QAudioBuffer(data, f)); };
         d.show();
         recordButton(d)->click();
         EXPECT_EQ(d.result(), int(QDialog::Accepted)) << d.message().toStdString();
-        EXPECT_EQ(d.measuredBuffers(), 1);
-        EXPECT_NEAR(d.levelThreShold(), c.level, 1e-5);
-        EXPECT_NEAR(d.tolerance(), c.tolerance, 1e-9);
+        EXPECT_EQ(d.measuredFrames(), want.frames);
+        EXPECT_NEAR(d.levelThreShold(), want.level, c.levelDb);
+        EXPECT_NEAR(d.tolerance(), want.tolerance, 0.002);
     }
 }
 
@@ -243,8 +361,9 @@ TEST(LevelThreSholdDetectorTest, OnlySilenceGivesAMessageAndNoResult)
     EXPECT_EQ(d.result(), 0);
     EXPECT_TRUE(d.message().contains("silence")) << d.message().toStdString();
     EXPECT_EQ(d.findChild<QTextBrowser *>("textBrowser")->toPlainText(), d.message());
-    EXPECT_EQ(d.measuredBuffers(), 0);
-    EXPECT_EQ(d.skippedBuffers(), 400);
+    EXPECT_EQ(d.measuredFrames(), 0);
+    // 100 blocks of two frames, less the first, which reaches before the start.
+    EXPECT_EQ(d.skippedFrames(), 199);
     EXPECT_FALSE(recordButton(d)->isEnabled());
     EXPECT_GE(source->stops, 1);
     EXPECT_TRUE(std::isnan(d.tolerance()));
@@ -274,84 +393,196 @@ TEST(LevelThreSholdDetectorTest, OnlyUnreadableBuffersSaySo)
     d.show();
     recordButton(d)->click();
     EXPECT_TRUE(d.message().contains("format")) << d.message().toStdString();
-    EXPECT_EQ(d.skippedBuffers(), 1);
+    EXPECT_EQ(d.unreadableBuffers(), 1);
+    EXPECT_EQ(d.skippedFrames(), 0);
     EXPECT_EQ(d.result(), 0);
 }
 
-TEST(LevelThreSholdDetectorTest, NoBufferEndsAfterABoundedWait)
+// Busy while it waits for the input; when the bound passes with no buffer,
+// it says so and stops the source. The bound is made to pass by the test.
+TEST(LevelThreSholdDetectorTest, NoBufferEndsAtTheBound)
 {
     auto *source = new FakeSource;
     LevelThreSholdDetector d(source);
     d.setFirstBufferTimeout(300);
     d.show();
-    QElapsedTimer clock;
-    clock.start();
     recordButton(d)->click();
+    QTimer *firstBuffer = bound(d, "firstBufferBound");
+    ASSERT_NE(firstBuffer, nullptr);
+    EXPECT_EQ(firstBuffer->interval(), 300);
     EXPECT_EQ(bar(d)->maximum(), 0) << "busy while waiting for the input";
+    EXPECT_TRUE(d.message().isEmpty());
+    expire(firstBuffer);
     ASSERT_TRUE(waitFor([&] { return !d.message().isEmpty(); }, 5000));
-    EXPECT_GE(clock.elapsed(), 300);
     EXPECT_TRUE(d.message().contains("No sound")) << d.message().toStdString();
     EXPECT_EQ(source->stops, 1);
     EXPECT_EQ(bar(d)->maximum(), 100);
     EXPECT_EQ(bar(d)->value(), 0);
     // A late buffer changes nothing.
-    source->deliver(constant(80, 1000));
-    EXPECT_EQ(d.measuredBuffers(), 0);
+    source->deliver(constant(320, 1000));
+    EXPECT_EQ(d.measuredFrames(), 0);
     EXPECT_EQ(d.result(), 0);
 }
 
-// The first buffer comes 1.5 s late, then 10 ms of audio every 20 ms: the
-// four seconds run from that buffer. With timestamps (every other buffer
-// dropped on the way) the audio covers four seconds when they have passed;
-// without, only half of it arrived when the bound ends the measurement. The
+// The four seconds count from the first buffer, by the audio's own time.
+// With timestamps (every other 10 ms buffer dropped on the way) the
+// measurement ends on the buffer whose end lies four seconds after the
+// first one's start; without, only half of the time arrives and the bound
+// set at the first buffer ends it. The buffers are handed over in one go, so
+// no timer can run between them; the bound is made to pass by the test. The
 // bar shows the audio covered.
 TEST(LevelThreSholdDetectorTest, FourSecondsCountFromTheFirstBuffer)
 {
     struct Case {
         const char *name;
         bool stamped;
-        int endsAfterMs; // since the first buffer
+        int buffers;      // handed over
+        int endsAt;       // the buffer the measurement ends on; -1: the bound ends it
         double seconds;
         int bar;
     } cases[] = {
-        {"timestamps show the dropped buffers", true, LevelThreSholdDetector::kMeasureMs, 4.0, 100},
-        {"no timestamps", false, LevelThreSholdDetector::kMeasureMs + LevelThreSholdDetector::kLateAudioMs, 2.5, 62},
+        {"timestamps show the dropped buffers", true, 250, 200, 4.01, 100},
+        {"no timestamps", false, 250, -1, 2.5, 62},
     };
+    const QVector<qint16> s = to16(toneAndNoise(250 * 80));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto *source = new FakeSource;
         LevelThreSholdDetector d(source);
-        QTimer feed;
-        qint64 stamp = 5000000; // the first buffer's own time, not 0
-        const auto deliver = [&] {
-            const QAudioBuffer b = constant(80, 3277);
-            source->deliver(c.stamped ? QAudioBuffer(QByteArray(b.constData<char>(), b.byteCount()), b.format(), stamp)
-                                      : b);
-            stamp += 20000;
-        };
-        QObject::connect(&feed, &QTimer::timeout, deliver);
-        QElapsedTimer clock;
-        qint64 firstAt = -1;
+        bool firstBoundRanBefore = false;
+        bool firstBoundStoppedAfter = false;
+        bool measureBoundStarted = false;
+        int endedOn = -1;
         source->onStart = [&] {
-            QTimer::singleShot(1500, [&] {
-                firstAt = clock.elapsed();
-                deliver();
-                feed.start(20);
+            // The first buffer comes in a later turn of the loop, as the
+            // input's do.
+            QTimer::singleShot(0, &d, [&] {
+                firstBoundRanBefore = bound(d, "firstBufferBound")->isActive();
+                const qint64 first = 5000000; // the first buffer's own time, not 0
+                for (int k = 0; k < c.buffers && endedOn < 0; ++k) {
+                    source->deliver(bufferOf(s, 80 * k, 80, c.stamped ? first + 20000 * k : -1));
+                    if (k == 0) {
+                        firstBoundStoppedAfter = !bound(d, "firstBufferBound")->isActive();
+                        QTimer *measure = bound(d, "measureBound");
+                        measureBoundStarted = measure->isActive()
+                                              && measure->interval()
+                                                     == LevelThreSholdDetector::kMeasureMs
+                                                            + LevelThreSholdDetector::kLateAudioMs;
+                    }
+                    if (d.result() == QDialog::Accepted)
+                        endedOn = k;
+                }
+                if (endedOn < 0)
+                    expire(bound(d, "measureBound"));
             });
         };
-        clock.start();
         const int result = execDriven(d, [&] { recordButton(d)->click(); }, 15000);
-        const qint64 endedAt = clock.elapsed();
-        feed.stop();
         EXPECT_EQ(result, QDialog::Accepted);
-        ASSERT_GE(firstAt, 1500);
-        EXPECT_GE(endedAt - firstAt, c.endsAfterMs - 100);
-        EXPECT_LT(endedAt - firstAt, c.endsAfterMs + 700);
-        EXPECT_NEAR(d.measuredSeconds(), c.seconds, 0.35);
-        EXPECT_NEAR(bar(d)->value(), c.bar, 9);
-        EXPECT_EQ(d.skippedBuffers(), 0);
-        EXPECT_NEAR(d.levelThreShold(), -19.9992, 1e-3);
-        EXPECT_EQ(d.tolerance(), 0);
+        EXPECT_TRUE(firstBoundRanBefore);
+        EXPECT_TRUE(firstBoundStoppedAfter);
+        EXPECT_TRUE(measureBoundStarted);
+        EXPECT_EQ(endedOn, c.endsAt);
+        EXPECT_NEAR(d.measuredSeconds(), c.seconds, 1e-9);
+        EXPECT_EQ(bar(d)->value(), c.bar);
+        EXPECT_EQ(d.skippedFrames(), 0);
+        // A 300 Hz tone crosses zero 600 times a second.
+        EXPECT_NEAR(d.tolerance(), 600.0 / kRate, 0.01);
+        EXPECT_TRUE(std::isfinite(d.levelThreShold()));
+    }
+}
+
+// The chain is the window's: built at the source's rate with the settings
+// handed in before any buffer, and at a buffer's own rate when it differs.
+TEST(LevelThreSholdDetectorTest, FramesLikeTheWindowAtTheSourcesRate)
+{
+    auto *source = new FakeSource;
+    source->rate = 16000;
+    ProcessingSettings processing;
+    processing.windowTime = 0.03;
+    processing.shiftTime = 0.01;
+    processing.window = 5;
+    LevelThreSholdDetector d(source, processing);
+    const LiveAnalysis &chain = d.analysis();
+    EXPECT_EQ(chain.sampleRate(), 16000);
+    EXPECT_EQ(chain.windowSamples(), 479);
+    EXPECT_EQ(chain.hopSamples(), 160);
+    EXPECT_EQ(chain.frameCount(), 4);
+    EXPECT_EQ(chain.frameBuffer().windowType, int(Gauss));
+    d.show();
+    recordButton(d)->click();
+    source->deliver(bufferOf(to16(toneAndNoise(kRate)), 0, kRate));
+    EXPECT_EQ(d.analysis().sampleRate(), kRate) << "the buffer's own rate";
+    EXPECT_EQ(d.analysis().windowSamples(), 239);
+    EXPECT_GT(d.measuredFrames(), 90);
+}
+
+// A quiet room (pink noise at -50 dBFS) sets the dials, then the open vowel
+// at -20 dBFS is analysed with them. The detector's means are those of the
+// gates' own measures over the same four seconds, so the level dial cuts at
+// the room's noise, and the vowel keeps its voiced frames. Pink noise
+// crosses zero on about 0.195 of its samples at every rate; the vowel, whose
+// energy lies near its first two formants (700 and 1200 Hz), on 0.034 of
+// them at 44.1 kHz but on 0.195 at 8 kHz: there no tolerance at the room's
+// noise can tell the two apart, and the level dial alone keeps the vowel.
+TEST(LevelThreSholdDetectorTest, ARoomOfPinkNoiseSetsDialsThatKeepTheVowel)
+{
+    struct Case {
+        int rate;
+        bool rateSeparates; // the vowel crosses zero less often than the room
+    } cases[] = {{8000, false}, {16000, true}, {44100, true}, {48000, true}};
+    for (const Case &c : cases) {
+        const int rate = c.rate;
+        SCOPED_TRACE(rate);
+        QVector<double> room;
+        synth::F0Track none;
+        ASSERT_TRUE(synth::catalogueSignal("pink", rate, room, none));
+        const QVector<qint16> s = to16(room);
+        auto *source = new FakeSource;
+        source->rate = rate;
+        LevelThreSholdDetector d(source);
+        QAudioFormat f = s16Format(rate);
+        const int step = rate / 100;
+        source->onStart = [&] {
+            for (int k = 0; (k + 1) * step <= s.size() && d.result() == 0; ++k) {
+                QByteArray data(step * 2, '\0');
+                for (int i = 0; i < step; ++i)
+                    qToLittleEndian<qint16>(s[k * step + i], data.data() + 2 * i);
+                source->deliver(QAudioBuffer(data, f, qint64(k) * 10000));
+            }
+        };
+        const int result = execDriven(d, [&] { recordButton(d)->click(); }, 30000);
+        ASSERT_EQ(result, QDialog::Accepted) << d.message().toStdString();
+
+        LiveAnalysis chain(ProcessingSettings(), rate);
+        double level = 0, tolerance = 0;
+        const QVector<chaintest::Frame> heard = chaintest::frames(chain, room.mid(0, 4 * rate));
+        for (const chaintest::Frame &frame : heard) {
+            level += frame.energy;
+            tolerance += frame.rate;
+        }
+        ASSERT_EQ(d.measuredFrames(), heard.size());
+        EXPECT_NEAR(d.levelThreShold(), level / heard.size(), 1e-9);
+        EXPECT_NEAR(d.tolerance(), tolerance / heard.size(), 1e-12);
+
+        QDial toleranceDial, levelDial;
+        toleranceDial.setRange(0, 100);
+        levelDial.setRange(-90, 30);
+        applyLevelEstimate(d, toleranceDial, levelDial);
+        const ProcessingSettings set =
+            chaintest::dials(c.rateSeparates ? toleranceDial.value() / 100.0 : 1.0, levelDial.value());
+        int roomAbove = 0;
+        for (const chaintest::Frame &frame : heard)
+            roomAbove += frame.energy >= set.level;
+        // At its mean in dB, cut toward zero: most of the room stays below.
+        EXPECT_LT(roomAbove, heard.size() / 2);
+        EXPECT_GT(roomAbove, heard.size() / 10);
+
+        QVector<double> vowel;
+        synth::F0Track truth;
+        ASSERT_TRUE(synth::catalogueSignal("steady", rate, vowel, truth));
+        LiveAnalysis withDials(set, rate);
+        const synth::PitchScore score = synth::scorePitch(chaintest::pitchTrack(chaintest::frames(withDials, vowel)), truth);
+        EXPECT_GE(score.voicedKept(), 0.95) << score.summary().toStdString();
     }
 }
 
@@ -373,14 +604,22 @@ TEST(LevelThreSholdDetectorTest, ClosingWhileListeningStopsTheSource)
     LevelThreSholdDetector d(source);
     d.show();
     recordButton(d)->click();
-    source->deliver(constant(80, 3277));
+    const QVector<qint16> s = to16(toneAndNoise(640));
+    source->deliver(bufferOf(s, 0, 320));
+    // One block: its second frame; the first reaches before the start.
+    EXPECT_EQ(d.measuredFrames(), 1);
+    QTimer *measure = bound(d, "measureBound");
+    ASSERT_TRUE(measure->isActive());
     d.reject();
     EXPECT_EQ(d.result(), int(QDialog::Rejected));
     EXPECT_EQ(source->stops, 1);
-    source->deliver(constant(80, 3277));
-    EXPECT_EQ(d.measuredBuffers(), 1);
-    // The timer that would have ended the measurement accepts nothing.
-    waitFor([] { return false; }, 100);
+    source->deliver(bufferOf(s, 320, 320));
+    EXPECT_EQ(d.measuredFrames(), 1);
+    // The bound that would have ended the measurement is stopped, and even
+    // once passed it accepts nothing.
+    EXPECT_FALSE(measure->isActive());
+    measure->start(0);
+    waitFor([measure] { return !measure->isActive(); }, 5000);
     EXPECT_EQ(d.result(), int(QDialog::Rejected));
     EXPECT_TRUE(d.message().isEmpty());
 }
@@ -412,24 +651,25 @@ TEST(LevelThreSholdDetectorTest, DeletedMidMeasurementReleasesTheSource)
     EXPECT_EQ(destroyed, 1);
 }
 
-// The control panel's own dials: tolerance 0 .. 100, level -90 .. 30.
+// The control panel's own dials: tolerance 0 .. 100, level -90 .. 30, each
+// given the mean cut toward zero.
 TEST(ApplyLevelEstimateTest, OnTheControlPanel)
 {
     auto *source = new FakeSource;
     LevelThreSholdDetector d(source);
-    source->onStart = [&] {
-        source->deliver(constant(2 * kRate, 3));           // -80.7663 dB
-        source->deliver(alternating(2 * kRate, 3));        // -80.7663 dB, rate 15999/16000
-    };
+    const QVector<qint16> s = to16(toneAndNoise(4 * kRate));
+    source->onStart = [&] { source->deliver(bufferOf(s, 0, s.size())); };
     d.show();
     recordButton(d)->click();
     ASSERT_EQ(d.result(), int(QDialog::Accepted));
+    const Direct want = directMeans(from16(s));
     ControlWidget controls;
     controls.pitchTolerance()->setValue(5);
     controls.pitchLevel()->setValue(-10);
     applyLevelEstimate(d, controls);
-    EXPECT_EQ(controls.pitchTolerance()->value(), 49);
-    EXPECT_EQ(controls.pitchLevel()->value(), -80);
+    EXPECT_EQ(controls.pitchTolerance()->value(), int(want.tolerance * 100));
+    EXPECT_EQ(controls.pitchLevel()->value(), int(want.level));
+    EXPECT_NE(controls.pitchLevel()->value(), -10);
 }
 
 TEST(ApplyLevelEstimateTest, CutTowardZeroHeldByTheDialsNonFiniteUnchanged)

@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDial>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -24,7 +23,7 @@
 
 #include <gtest/gtest.h>
 
-#include <tests/settings/dialog_driver.h>
+#include "tests/support/dialog_driver.h"
 #include <tests/support/audioserver.h>
 
 #include <tests/support/audiotest.h>
@@ -38,6 +37,20 @@ using audiotest::PrivateSink;
 using audiotest::ToneDevice;
 
 constexpr int kRate = 8000;
+
+// Real time, on a machine whose every core may be busy: each bound is many
+// times what the sound itself takes, and a test fails only when it passes.
+// A measurement: up to 8 s for the first buffer (the detector's own bound,
+// with GStreamer's registry to build in a fresh home), 4 s of audio, the
+// detector's 1 s for late audio, and the capture's end.
+constexpr int kMeasurementMs = 40000;
+// The tone's output reaches half a second of played audio.
+constexpr int kTonePlaysMs = 10000;
+// Twenty frames are 0.4 s of audio once the capture runs.
+constexpr int kCaptureRunsMs = 20000;
+// A stopped capture completes its file, bounded by the recorder, then the
+// folder goes.
+constexpr int kFolderGoesMs = 15000;
 const QByteArray kUserBytes = QByteArrayLiteral("RIFF the user's own recording, not to be touched");
 
 using audiotest::waitFor;
@@ -80,13 +93,14 @@ protected:
                 d->reject();
         });
         closer.start(20);
-        const int result = execDriven(*d, [&] { d->findChild<QToolButton *>("toolButton")->click(); }, 40000);
+        const int result =
+            execDriven(*d, [&] { d->findChild<QToolButton *>("toolButton")->click(); }, kMeasurementMs);
         closer.stop();
         *message = d->message();
         if (result == QDialog::Accepted)
             applyLevelEstimate(*d, tolerance, level);
-        m_measured = d->measuredBuffers();
-        m_skipped = d->skippedBuffers();
+        m_measured = d->measuredFrames();
+        m_skipped = d->skippedFrames();
         m_seconds = d->measuredSeconds();
         m_tolerance = d->tolerance();
         m_level = d->levelThreShold();
@@ -104,8 +118,9 @@ protected:
     double m_level = 0;
 };
 
-// 500 Hz crosses zero 1000 times a second: rate 0.125 at 8 kHz; a sine of
-// peak 0.1 has energy 10 log10(0.1^2 / 2) = -23.0 dB.
+// 500 Hz crosses zero 1000 times a second: rate 0.125 at 8 kHz. A sine of
+// peak 0.1 has mean square 0.1^2 / 2; in a Hamming-windowed frame, as the
+// gates see it, 0.397 of that: 10 log10(0.005 x 0.397) = -27.0 dB.
 TEST_F(LevelDetectorAudioTest, ToneSetsTheDials)
 {
     PrivateSink sink("quelvo_level_tests");
@@ -116,7 +131,7 @@ TEST_F(LevelDetectorAudioTest, ToneSetsTheDials)
     QAudioOutput player(device, audiotest::monoS16(kRate));
     player.start(&tone);
     ASSERT_EQ(player.error(), QAudio::NoError);
-    ASSERT_TRUE(waitFor([&] { return player.processedUSecs() > 500000; }, 10000)) << "the tone does not play";
+    ASSERT_TRUE(waitFor([&] { return player.processedUSecs() > 500000; }, kTonePlaysMs)) << "the tone does not play";
 
     QDial tolerance, level;
     tolerance.setRange(0, 100);
@@ -131,16 +146,16 @@ TEST_F(LevelDetectorAudioTest, ToneSetsTheDials)
     const int result = measure(new LevelThreSholdDetector(source), tolerance, level, &message);
     player.stop();
     ASSERT_EQ(result, QDialog::Accepted) << message.toStdString();
-    std::printf("measured %d buffers (%d left out), %.3f s: rate %.5f, level %.3f dB -> dials %d, %d\n",
+    std::printf("measured %d frames (%d left out), %.3f s: rate %.5f, level %.3f dB -> dials %d, %d\n",
                 m_measured, m_skipped, m_seconds, m_tolerance, m_level, tolerance.value(), level.value());
     EXPECT_NEAR(m_seconds, 4.0, 0.3);
     EXPECT_NEAR(m_tolerance, 0.125, 0.015);
-    EXPECT_NEAR(m_level, -23.0, 1.0);
+    EXPECT_NEAR(m_level, -27.0, 1.0);
     EXPECT_NEAR(tolerance.value(), 12, 1);
-    EXPECT_NEAR(level.value(), -23, 1);
+    EXPECT_NEAR(level.value(), -27, 1);
     expectUserFileAndKeysUntouched();
     EXPECT_TRUE(m_recordingSeen) << "the calibration went to no file of its own";
-    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(QFileInfo(m_recordingPath).absolutePath()); }, 5000))
+    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(QFileInfo(m_recordingPath).absolutePath()); }, kFolderGoesMs))
         << "the temporary recording stays behind";
 }
 
@@ -159,7 +174,7 @@ TEST_F(LevelDetectorAudioTest, SilenceOnlyGivesTheMessage)
     EXPECT_EQ(result, QDialog::Rejected);
     EXPECT_TRUE(message.contains("silence")) << message.toStdString();
     EXPECT_EQ(m_measured, 0);
-    EXPECT_GT(m_skipped, 100) << "buffers of silence came";
+    EXPECT_GT(m_skipped, 100) << "frames of silence came";
     EXPECT_EQ(tolerance.value(), 50);
     EXPECT_EQ(level.value(), -60);
     expectUserFileAndKeysUntouched();
@@ -182,10 +197,10 @@ TEST_F(LevelDetectorAudioTest, DeletedWhileRecording)
     auto *d = new LevelThreSholdDetector(source);
     d->show();
     d->findChild<QToolButton *>("toolButton")->click();
-    ASSERT_TRUE(waitFor([&] { return d->measuredBuffers() >= 20 || !d->message().isEmpty(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return d->measuredFrames() >= 20 || !d->message().isEmpty(); }, kCaptureRunsMs));
     ASSERT_TRUE(d->message().isEmpty()) << d->message().toStdString();
     delete d;
-    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(folder); }, 15000)) << "the temporary recording stays behind";
+    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(folder); }, kFolderGoesMs)) << "the temporary recording stays behind";
     player.stop();
     expectUserFileAndKeysUntouched();
 }

@@ -3,15 +3,12 @@
 // settings, what the charts are given and what the status bar says.
 #include "app/controlwidget.h"
 #include "app/folderwidget.h"
+#include "app/liveanalysis.h"
 #include "app/mainwindow.h"
 #include "app/spectrogrampainter.h"
 #include "audio/recorder.h"
-#include "engine/chartseries.h"
-#include "engine/framebuffer.h"
-#include "engine/pitch.h"
-#include "engine/shorttime.h"
-#include "engine/spectralanalyzer.h"
 #include "live_support.h"
+#include "tests/support/window_fixture.h"
 #include "window_support.h"
 
 #include <QAction>
@@ -33,7 +30,7 @@ namespace {
 
 using Matrix = QVector<QVector<double>>;
 
-class LiveTest : public ::testing::Test
+class LiveTest : public WindowFixture
 {
 protected:
     void SetUp() override
@@ -43,13 +40,6 @@ protected:
         rawStore().sync();
     }
 
-    template <typename T>
-    T *part(const char *name)
-    {
-        T *t = window->findChild<T *>(QLatin1String(name));
-        EXPECT_NE(t, nullptr) << name;
-        return t;
-    }
     void build()
     {
         window = std::make_unique<MainWindow>();
@@ -82,12 +72,10 @@ protected:
                 ASSERT_TRUE(std::isfinite(v) && v >= 0 && v <= 1) << c << "," << r << " " << v;
             }
     }
-
-    std::unique_ptr<MainWindow> window;
 };
 
 // The first-run chain at 8 kHz, run over the signal in contiguous 320-sample
-// blocks with the engine alone.
+// blocks with nothing between them: no queue, no window.
 struct Reference {
     QVector<double> energy, pitch;
     Matrix spectrogram;
@@ -95,26 +83,12 @@ struct Reference {
 
 Reference referenceAnalysis(const QVector<qint16> &s)
 {
-    AnalysisFrameBuffer fb = createAnalysisFrameBuffer(0.04, 0.02, 0.04, 8000, Hamming, 2);
-    setDcFilter(fb, -0.9998);
-    setPreEmphasis(fb, -0.97);
-    SpectralAnalyzer sa = createSpectralAnalyzer(8000, 512, 13, 15, 30);
-    PitchEstimator pe = createPitchEstimator(Acf, fb.windowSamples, 8000, 100, 500);
-    setVoicingTolerance(pe.thresholds, 0.30);
-    setVoicingLevel(pe.thresholds, -80.0);
-    AnalysisStore st = createAnalysisStore(5, fb, sa);
-    QVector<double> block(320);
-    for (int from = 0; from + 320 <= s.size(); from += 320) {
-        for (int i = 0; i < 320; ++i)
-            block[i] = s[from + i] / 32767.0;
-        processBuffer(fb, block, st.frames);
-        energiesDb(st.frames, st.frameValues);
-        pushChartSeries(st.energy, st.frameValues);
-        pitchesAcf(pe, st.frames, st.frameValues);
-        pushChartSeries(st.pitch, st.frameValues);
-        spectra(sa, st.frames, st.spectra, true);
-        pushRows(st.spectrogram, st.spectra);
-    }
+    LiveAnalysis chain(ProcessingSettings(), 8000);
+    QVector<double> x(s.size());
+    for (int i = 0; i < s.size(); ++i)
+        x[i] = s[i] / 32767.0;
+    chain.analyseSamples(x);
+    const AnalysisStore &st = chain.store();
     return {st.energy.y, st.pitch.y, st.spectrogram};
 }
 
@@ -150,14 +124,13 @@ TEST_F(LiveTest, BuffersOfEveryLengthGiveTheBlocksOfAContiguousFeed)
 }
 
 // A tone at a known level: its pitch and its energy, written out. The
-// energy of a frame is its mean square after both filters and the Hamming
-// window: a sine of amplitude 0.5 has 0.125 (-9.03 dB), the window's mean
-// square is 0.397 (-4.01 dB), and the pre-emphasis 1 - 0.97 z^-1 passes
-// 200 Hz with |H|^2 = 1.9409 - 1.94 cos(2 pi 200 / rate): -16.06 dB at
-// 8 kHz, -21.63 dB at 16 kHz.
+// energy of a frame is its mean square after the DC filter and the Hamming
+// window, the scale the level dial compares with: a sine of amplitude 0.5
+// has 0.125 (-9.03 dB), the window's mean square is 0.397 (-4.01 dB), and
+// the DC filter passes 200 Hz whole. No pre-emphasis: at any rate -13.04 dB.
 TEST_F(LiveTest, AToneShowsItsPitchAndLevelAtEveryRate)
 {
-    struct Case { int rate; double energyDb; } cases[] = {{8000, -29.10}, {16000, -34.67}};
+    struct Case { int rate; double energyDb; } cases[] = {{8000, -13.04}, {16000, -13.04}, {44100, -13.04}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.rate);
         SetUp();
@@ -167,8 +140,10 @@ TEST_F(LiveTest, AToneShowsItsPitchAndLevelAtEveryRate)
         ASSERT_EQ(window->analysisRate(), c.rate);
         feed(*window, toSamples(sine(c.rate, 2.0, 200, 0.5)), c.rate / 100, c.rate);
         EXPECT_EQ(window->analysedBlocks(), 50);
-        // The lag resolution: the neighbouring lags of rate / 200.
-        const double step = 200.0 * 200.0 / c.rate * 1.05;
+        // Between lags: the parabola through the peak and its neighbours
+        // places the period within a small part of one lag step (25 Hz at
+        // 8 kHz); the window's taper leans the peak a little short.
+        const double step = 1.0;
         // The smoothing leaves out what lies past the newest point: skip two.
         const QVector<double> pitch = last(graphValues(chart("chartPitch")), 42).mid(0, 40);
         ASSERT_EQ(pitch.size(), 40);
@@ -176,7 +151,7 @@ TEST_F(LiveTest, AToneShowsItsPitchAndLevelAtEveryRate)
             EXPECT_NEAR(p, 200, step);
         const QVector<double> energy = last(graphValues(chart("chartEnergy")), 40);
         for (double e : energy)
-            EXPECT_NEAR(e, c.energyDb, 0.3);
+            EXPECT_NEAR(e, c.energyDb, 0.1);
         EXPECT_EQ(chart("chartEnergy")->yAxis->label(), "Energy (dB)");
         window.reset();
     }
@@ -201,7 +176,7 @@ TEST_F(LiveTest, CurvesShowHeardFramesWithSilenceAtTheBottom)
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(energy[i], lowest) << i;
     EXPECT_EQ(chart("chartEnergy")->yAxis->range().lower, lowest);
-    EXPECT_NEAR(chart("chartEnergy")->yAxis->range().upper, -29.10, 0.3);
+    EXPECT_NEAR(chart("chartEnergy")->yAxis->range().upper, -13.04, 0.1);
     // The keys are the newest positions of the span: the last at its end.
     EXPECT_NEAR((chart("chartEnergy")->graph(0)->data()->constEnd() - 1)->key, 5.0, 0.05);
 }

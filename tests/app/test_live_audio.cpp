@@ -8,6 +8,7 @@
 #include "audio/wavreader.h"
 #include "live_support.h"
 #include "settings/settingsmanager.h"
+#include "tests/support/window_fixture.h"
 #include "window_support.h"
 
 #include <QAction>
@@ -30,14 +31,24 @@ using namespace windowtest;
 
 namespace {
 
+// Real time, on a machine whose every core may be busy: each bound is many
+// times what the sound itself takes, and a test fails only when it passes.
+// The first recording of a fresh home builds GStreamer's registry first
+// (seconds), then the first probe buffer takes up to 2 s.
 constexpr int kFirstUseTimeoutMs = 20000;
+// 40 blocks are 1.6 s of audio, and the output starts in a burst.
+constexpr int kPlaybackAnalysedMs = 10000;
+// An output that was started reports itself active within a few periods.
+constexpr int kPlaybackStartsMs = 10000;
+// After a rebuild, 4 blocks are 160 ms of the playing file.
+constexpr int kAnalysisResumesMs = 10000;
 
 bool haveServer()
 {
     return !QAudioDeviceInfo::defaultOutputDevice().isNull();
 }
 
-class LiveAudioTest : public ::testing::Test
+class LiveAudioTest : public WindowFixture
 {
 protected:
     void SetUp() override
@@ -47,13 +58,6 @@ protected:
         audiotest::storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, recording);
     }
 
-    template <typename T>
-    T *part(const char *name)
-    {
-        T *t = window->findChild<T *>(QLatin1String(name));
-        EXPECT_NE(t, nullptr) << name;
-        return t;
-    }
     void build()
     {
         window = std::make_unique<MainWindow>();
@@ -62,7 +66,7 @@ protected:
     QCustomPlot *chart(const char *name) { return part<QCustomPlot>(name); }
 
     // The tone's pitch within the lag resolution and its level (see the
-    // offscreen tone test: -29.10 dB at 8 kHz), over the newest frames.
+    // offscreen tone test: -13.04 dB), over the newest frames.
     void expectTone(double levelTolerance)
     {
         // The smoothing leaves out what lies past the newest point: skip two.
@@ -70,11 +74,10 @@ protected:
         ASSERT_EQ(pitch.size(), 10);
         EXPECT_NEAR(median(pitch), 200, 5.3);
         const QVector<double> energy = last(graphValues(chart("chartEnergy")), 10);
-        EXPECT_NEAR(median(energy), -29.10, levelTolerance);
+        EXPECT_NEAR(median(energy), -13.04, levelTolerance);
     }
 
     QString recording;
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(LiveAudioTest, APlayedToneShowsItsPitchAndLevel)
@@ -86,7 +89,8 @@ TEST_F(LiveAudioTest, APlayedToneShowsItsPitchAndLevel)
     ASSERT_TRUE(writeMonoWav(file, toSamples(sine(8000, 3.0, 200, 0.5)), 8000));
     ASSERT_EQ(part<FolderWidget>("folderWidget")->loadFile(file), 1);
     part<QAction>("actionPlay")->trigger();
-    ASSERT_TRUE(waitFor([&] { return window->analysedBlocks() >= 40; }, 10000)) << "the playback was not analysed";
+    ASSERT_TRUE(waitFor([&] { return window->analysedBlocks() >= 40; }, kPlaybackAnalysedMs))
+        << "the playback was not analysed";
     expectTone(0.3);
 }
 
@@ -128,7 +132,7 @@ TEST_F(LiveAudioTest, SwitchingEveryMethodDuringPlaybackKeepsTheChartsFinite)
     ASSERT_EQ(part<FolderWidget>("folderWidget")->loadFile(file), 1);
     WavReader *reader = part<FolderWidget>("folderWidget")->wavReader();
     part<QAction>("actionPlay")->trigger();
-    ASSERT_TRUE(waitFor([&] { return reader->state() == QAudio::ActiveState; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return reader->state() == QAudio::ActiveState; }, kPlaybackStartsMs));
     for (int spectral = 0; spectral < 4; ++spectral)
         for (int pitch = 0; pitch < 3; ++pitch)
             for (int shortTime = 0; shortTime < 2; ++shortTime) {
@@ -136,7 +140,7 @@ TEST_F(LiveAudioTest, SwitchingEveryMethodDuringPlaybackKeepsTheChartsFinite)
                              + std::to_string(shortTime));
                 ASSERT_TRUE(runProcessingDialog(*window, shortTime, pitch, spectral));
                 ASSERT_EQ(window->spectralMethod(), spectral);
-                ASSERT_TRUE(waitFor([&] { return window->analysedBlocks() >= 4; }, 10000))
+                ASSERT_TRUE(waitFor([&] { return window->analysedBlocks() >= 4; }, kAnalysisResumesMs))
                     << "the playback stopped reaching the analysis";
                 EXPECT_TRUE(allFinite(graphValues(chart("chartEnergy"))));
                 EXPECT_TRUE(allFinite(graphValues(chart("chartPitch"))));

@@ -8,6 +8,7 @@
 #include "audio/recorder.h"
 #include "settings/chartsettingsdialog.h"
 #include "settings/processsettingsdialog.h"
+#include "tests/support/window_fixture.h"
 #include "window_support.h"
 
 #include <QAction>
@@ -39,21 +40,12 @@ namespace {
 
 const QString kIcons = QStringLiteral(":/resources/icons/");
 
-class WindowTest : public ::testing::Test
+class WindowTest : public WindowFixture
 {
 protected:
     void SetUp() override { clearStore(); }
 
-    template <typename T>
-    T *part(const char *name)
-    {
-        T *t = window->findChild<T *>(QLatin1String(name));
-        EXPECT_NE(t, nullptr) << name;
-        return t;
-    }
     void build() { window = std::make_unique<MainWindow>(); }
-
-    std::unique_ptr<MainWindow> window;
 };
 
 // Object names of a menu's or toolbar's entries, "|" for a separator.
@@ -64,14 +56,6 @@ QStringList entries(const QList<QAction *> &actions)
         names << (a->isSeparator() ? QStringLiteral("|")
                                    : a->menu() ? a->menu()->objectName() : a->objectName());
     return names;
-}
-
-QStringList menuTitles(const QMenuBar *bar)
-{
-    QStringList titles;
-    for (QAction *a : bar->actions())
-        titles << a->text();
-    return titles;
 }
 
 TEST_F(WindowTest, ActionsHaveTheirTextsTipsShortcutsIconsAndStates)
@@ -219,8 +203,9 @@ TEST_F(WindowTest, WaveformStripAndPanelKeepTheirSizeWhenTheWindowGrows)
     build();
     window->show();
     window->resize(1200, 900);
-    ASSERT_TRUE(waitFor([&] { return window->height() == 900; }, 5000));
-    waitFor([] { return false; }, 50);
+    // The layout follows the new size through posted events.
+    ASSERT_TRUE(waitFor([&] { return window->height() == 900; }, 30000));
+    testsupport::deliverPostedEvents();
     EXPECT_EQ(part<QWidget>("chartWAVFile")->height(), 40);
     EXPECT_LE(part<QWidget>("infoPanel")->width(), 200);
     EXPECT_GT(part<QWidget>("chartSpectrogram")->height(), 50);
@@ -402,9 +387,9 @@ TEST_F(WindowTest, TheProcessingDialogIsToldTheAnalysisRate)
 
     // Processing Settings, driven for real: Save rebuilds at the file's rate.
     bool shown = false;
-    WhenModal answer([&](QWidget *w) {
-        shown = w == dialog;
-        dialog->findChild<QPushButton *>("saveButton")->click();
+    WhenActive<ProcessSettingsDialog> answer([&](ProcessSettingsDialog *d) {
+        shown = d == dialog;
+        d->findChild<QPushButton *>("saveButton")->click();
     });
     part<QAction>("actionProcessSettings")->trigger();
     EXPECT_TRUE(shown);
@@ -441,26 +426,12 @@ TEST_F(WindowTest, ExitClosesTheWindowAndStoresItsSettings)
               part<FolderWidget>("folderWidget")->currentPath());
 }
 
-QString runHelper(const QString &mode, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QUELVO_WINDOW_HELPER), {mode});
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "the helper did not finish: " << mode.toStdString();
-    }
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 TEST_F(WindowTest, GeometryViewFlagsAndDialsSurviveTheProcess)
 {
     rawStore().sync();
-    const QString changed = runHelper("change");
+    const QString changed = runWindowHelper("change");
     EXPECT_TRUE(changed.contains("closed=true")) << changed.toStdString();
-    const QString restored = runHelper("report");
+    const QString restored = runWindowHelper("report");
     for (const char *line : {"size=900x600", "pos=100,80", "energyChecked=false", "energyShown=false",
                              "pitchChecked=true", "tolerance=45", "level=-60"})
         EXPECT_TRUE(restored.contains(QLatin1String(line))) << line << "\n" << restored.toStdString();
@@ -499,9 +470,7 @@ TEST_F(WindowTest, LanguageEntriesSaySorryAndChangeNothing)
         SCOPED_TRACE(name);
         QString title, text;
         QStringList buttons;
-        WhenModal answer([&](QWidget *w) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            ASSERT_NE(box, nullptr);
+        WhenActive<QMessageBox> answer([&](QMessageBox *box) {
             title = box->windowTitle();
             text = box->text();
             for (QAbstractButton *b : box->buttons())
@@ -523,10 +492,9 @@ TEST_F(WindowTest, TheAboutDialogShowsItsTextsAndIsTheSameEachTime)
     window->show();
     QDialog *seen[2] = {nullptr, nullptr};
     for (QDialog *&slot : seen) {
-        WhenModal answer([&slot](QWidget *w) {
-            slot = qobject_cast<AboutApp *>(w);
-            ASSERT_NE(slot, nullptr);
-            slot->reject();
+        WhenActive<AboutApp> answer([&slot](AboutApp *about) {
+            slot = about;
+            about->reject();
         });
         part<QAction>("actionAbout_QLV")->trigger();
         ASSERT_NE(slot, nullptr);

@@ -334,7 +334,9 @@ TEST(TranslationsTest, EveryFailureMessageOfTheReportAndTheLevelDetectorIsInTheS
             LevelThreSholdDetector detector(source);
             detector.setFirstBufferTimeout(10);
             detector.findChild<QToolButton *>("toolButton")->click();
-            waitFor([&detector] { return !detector.message().isEmpty(); }, 5000);
+            // A bound only: each case ends on a message, a measurement of
+            // four seconds' audio at the latest.
+            waitFor([&detector] { return !detector.message().isEmpty(); }, 30000);
             said << detector.message();
         }
     }
@@ -358,14 +360,6 @@ TEST(TranslationsTest, EveryFailureMessageOfTheReportAndTheLevelDetectorIsInTheS
     }
 }
 
-QStringList titles(const QMenuBar *bar)
-{
-    QStringList t;
-    for (QAction *a : bar->actions())
-        t << a->text();
-    return t;
-}
-
 TEST(TranslationsTest, TheStoredLanguageNamesTheMenusLanguage)
 {
     struct Case { const char *stored; QStringList menus; } cases[] = {
@@ -386,8 +380,8 @@ TEST(TranslationsTest, TheStoredLanguageNamesTheMenusLanguage)
             rawStore().sync();
         }
         MainWindow window;
-        waitFor([] { return false; }, 20); // the posted language change
-        EXPECT_EQ(titles(window.menuBar()), c.menus);
+        testsupport::deliverPostedEvents(); // the posted language change
+        EXPECT_EQ(menuTitles(window.menuBar()), c.menus);
         EXPECT_EQ(window.windowTitle(), "Quelvo Studio");
         auto *language = window.findChild<QMenu *>("menuLanguage");
         ASSERT_NE(language, nullptr);

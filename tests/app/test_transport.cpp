@@ -7,6 +7,7 @@
 #include "audio/wavfile.h"
 #include "audio/wavreader.h"
 #include "settings/settingsmanager.h"
+#include "tests/support/window_fixture.h"
 #include "window_support.h"
 
 #include <QAction>
@@ -68,7 +69,7 @@ bool haveServer()
     return !QAudioDeviceInfo::defaultOutputDevice().isNull();
 }
 
-class TransportTest : public ::testing::Test
+class TransportTest : public WindowFixture
 {
 public:
     void SetUp() override
@@ -77,14 +78,6 @@ public:
         file = QDir::current().filePath("window_recording.wav");
         QFile::remove(file);
         audiotest::storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, file);
-    }
-
-    template <typename T>
-    T *part(const char *name)
-    {
-        T *t = window->findChild<T *>(QLatin1String(name));
-        EXPECT_NE(t, nullptr) << name;
-        return t;
     }
 
     void build()
@@ -116,7 +109,6 @@ public:
     }
 
     QString file;
-    std::unique_ptr<MainWindow> window;
     std::unique_ptr<QSignalSpy> buffers;
     int starts = 0;
 };
@@ -409,27 +401,13 @@ TEST_F(TransportTest, TerminationSignalsFinishTheRecording)
     }
 }
 
-QString runHelper(const QString &mode, const QProcessEnvironment &env)
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QUELVO_WINDOW_HELPER), {mode});
-    if (!p.waitForFinished(90000)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "the helper did not finish";
-    }
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // The back end reports Recording at once and fails afterwards: the failure
 // still reaches the user, and the Record icon goes back to idle.
 TEST(FailureTest, ARecordingThatFailsLaterShowsTheErrorBox)
 {
     if (!haveServer())
         QUELVO_AUDIO_UNAVAILABLE("no audio server");
-    const QString out = runHelper("record-fails", QProcessEnvironment::systemEnvironment());
+    const QString out = runWindowHelper("record-fails", QProcessEnvironment::systemEnvironment());
     SCOPED_TRACE(out.toStdString());
     EXPECT_TRUE(out.contains("record.title=Error\n"));
     EXPECT_TRUE(out.contains("record.text=Recording into /nonexistent-folder/rec.wav failed"));
@@ -442,7 +420,7 @@ TEST(FailureTest, APlaybackThatCannotStartSaysWhy)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PULSE_SERVER", "unix:/nonexistent/quelvo-no-server");
-    const QString out = runHelper("play-fails", env);
+    const QString out = runWindowHelper("play-fails", env);
     SCOPED_TRACE(out.toStdString());
     EXPECT_TRUE(out.contains("load=1\n"));
     EXPECT_TRUE(out.contains("play.iconReady=true\n"));

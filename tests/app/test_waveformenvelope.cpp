@@ -1,5 +1,5 @@
 #include "app/waveformenvelope.h"
-#include "tests/audio/wavbuilder.h"
+#include "tests/support/wavbuilder.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,6 +7,7 @@
 #include "app/mainwindow.h"
 #include "audio/recorder.h"
 #include "settings/settingsmanager.h"
+#include "tests/support/window_fixture.h"
 #include "window_support.h"
 
 #include <QAction>
@@ -22,10 +23,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest/QTest>
@@ -33,7 +31,9 @@
 
 #include <gtest/gtest.h>
 
-#include <tests/settings/dialog_driver.h>
+#include "tests/support/dialog_driver.h"
+#include "tests/support/pdf.h"
+#include "tests/support/printers.h"
 #include <tests/support/audioserver.h>
 
 #include <tests/support/audiotest.h>
@@ -42,105 +42,25 @@
 
 using namespace windowtest;
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
-
 namespace {
 
 constexpr int kRate = 8000;
+// Bounds, not expectations: what one step may take before it counts as
+// stuck, set for a run with every core busy under the sanitizers.
+// A dialog or menu step: the dialog shows, is answered and goes.
+constexpr int kStepWithinMs = testsupport::kDialogShowsWithinMs + testsupport::kDialogGoesWithinMs;
+// Audio that has to start flowing: the server, the back end's pipeline and
+// the first periods, each of which may wait for a busy core.
+constexpr int kAudioFlowsWithinMs = 30000;
+// A measurement of four seconds of real time once its capture flows.
+constexpr int kMeasuredWithinMs = kAudioFlowsWithinMs + 4000 + 30000;
 const char *const kCharts[] = {"chartEnergy", "chartPitch", "chartSpectrogram"};
 const QByteArray kUserRecording = QByteArrayLiteral("RIFF the user's own recording, not to be touched");
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testsupport::pdfImageSizes;
+using testsupport::pdfLines;
 
-QString runTool(const QString &tool, const QStringList &args)
-{
-    const QString exe = QStandardPaths::findExecutable(tool);
-    if (exe.isEmpty()) {
-        ADD_FAILURE() << tool.toStdString() << " not found (poppler-utils)";
-        return QString();
-    }
-    QProcess p;
-    p.start(exe, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        ADD_FAILURE() << tool.toStdString() << " failed: " << p.readAllStandardError().toStdString();
-        return QString();
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// The printed text's non-empty lines, without the page numbers at the foot.
-QStringList pdfLines(const QString &pdf)
-{
-    static const QRegularExpression pageNumber(QStringLiteral("^\\d+$"));
-    QStringList out;
-    const QString text = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    for (const QString &l : text.normalized(QString::NormalizationForm_KC).split(QLatin1Char('\n'))) {
-        const QString t = l.trimmed();
-        if (!t.isEmpty() && !pageNumber.match(t).hasMatch())
-            out << t;
-    }
-    return out;
-}
-
-QList<QSize> pdfImageSizes(const QString &pdf)
-{
-    QList<QSize> sizes;
-    const QStringList lines = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
-                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (int i = 2; i < lines.size(); ++i) {
-        const QStringList f = lines[i].split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (f.size() > 4 && f[2] == QLatin1String("image"))
-            sizes << QSize(f[3].toInt(), f[4].toInt());
-    }
-    return sizes;
-}
-
-// Chooses the entry with the given text as the user would.
-void choose(QMenu *menu, const QString &text)
-{
-    for (QAction *a : menu->actions()) {
-        if (a->text() == text) {
-            menu->setActiveAction(a);
-            QTest::keyClick(menu, Qt::Key_Return);
-            return;
-        }
-    }
-    ADD_FAILURE() << "no menu entry " << text.toStdString();
-    menu->close();
-}
-
-// Closes every dialog and pop-up still open after `ms`, so a test that fails
-// to close one fails instead of hanging.
-class Watchdog
-{
-public:
-    explicit Watchdog(int ms)
-    {
-        m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_fired = true;
-            if (QWidget *p = QApplication::activePopupWidget())
-                p->close();
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
-                    d->reject();
-        });
-        m_timer.start(ms);
-    }
-    ~Watchdog() { EXPECT_FALSE(m_fired) << "a dialog or menu had to be closed by the watchdog"; }
-
-private:
-    QTimer m_timer;
-    bool m_fired = false;
-};
-
-class WiringTest : public ::testing::Test
+class WiringTest : public WindowFixture
 {
 protected:
     void SetUp() override
@@ -153,12 +73,9 @@ protected:
         QImage stale(30, 20, QImage::Format_RGB32);
         stale.fill(Qt::red);
         ASSERT_TRUE(stale.save(QStringLiteral("energy.png")));
-        staleEnergy = readAll(QStringLiteral("energy.png"));
+        staleEnergy = readFile(QStringLiteral("energy.png"));
         userFile = here.filePath(QStringLiteral("user.wav"));
-        QFile f(userFile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(kUserRecording);
-        f.close();
+        ASSERT_TRUE(writeFile(userFile, kUserRecording));
 
         audiotest::storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", kRate, userFile);
         SettingsManager store;
@@ -183,13 +100,6 @@ protected:
             part<QCustomPlot>(name)->replot();
     }
 
-    template <typename T>
-    T *part(const char *name)
-    {
-        T *t = window->findChild<T *>(QLatin1String(name));
-        EXPECT_NE(t, nullptr) << name;
-        return t;
-    }
     ControlWidget *controls() { return part<FolderWidget>("folderWidget")->controlWidget(); }
 
     QList<QSize> chartSizes()
@@ -211,8 +121,8 @@ protected:
     void expectWorkingFolderUntouched()
     {
         EXPECT_EQ(QDir::current().entryList(QDir::Files), QStringList({"energy.png", "user.wav"}));
-        EXPECT_EQ(readAll(QStringLiteral("energy.png")), staleEnergy);
-        EXPECT_EQ(readAll(userFile), kUserRecording) << "the user's recording was touched";
+        EXPECT_EQ(readFile(QStringLiteral("energy.png")), staleEnergy);
+        EXPECT_EQ(readFile(userFile), kUserRecording) << "the user's recording was touched";
     }
 
     template <typename T>
@@ -221,7 +131,6 @@ protected:
         return window->findChildren<T *>(QString(), Qt::FindDirectChildrenOnly).size();
     }
 
-    std::unique_ptr<MainWindow> window;
     QByteArray staleEnergy;
     QString userFile;
     QTemporaryDir out;
@@ -241,7 +150,7 @@ TEST_F(WiringTest, PrintOpensThePrintDialogAndCancelPrintsNothing)
     };
     for (const Way &way : ways) {
         SCOPED_TRACE(way.name);
-        Watchdog watchdog(20000);
+        DialogWatchdog watchdog(kStepWithinMs);
         QWidget *parent = nullptr;
         WhenShown<QPrintDialog> cancel([&](QPrintDialog *d) {
             parent = d->parentWidget();
@@ -272,7 +181,7 @@ TEST_F(WiringTest, ReportListsTheWindowsSettingsInOrderThenTheThreeCharts)
 TEST_F(WiringTest, OverviewOpensATopLevelPreviewOfTheThreeCharts)
 {
     build();
-    Watchdog watchdog(30000);
+    DialogWatchdog watchdog(kStepWithinMs);
     bool topLevel = false;
     QWidget *parent = nullptr;
     int pages = 0;
@@ -281,7 +190,7 @@ TEST_F(WiringTest, OverviewOpensATopLevelPreviewOfTheThreeCharts)
         parent = d->parentWidget();
         auto *view = d->findChild<QPrintPreviewWidget *>();
         if (view)
-            waitFor([&] { return view->pageCount() > 0; }, 10000);
+            waitFor([&] { return view->pageCount() > 0; }, testsupport::kDialogGoesWithinMs);
         pages = view ? view->pageCount() : -1;
         d->reject();
     });
@@ -310,7 +219,7 @@ TEST_F(WiringTest, EachChartsMenuOffersCopyAndExportAndCopiesThatChart)
         SCOPED_TRACE(name);
         auto *chart = part<QCustomPlot>(name);
         QGuiApplication::clipboard()->clear();
-        Watchdog watchdog(20000);
+        DialogWatchdog watchdog(kStepWithinMs);
         QStringList texts;
         bool iconsShown = true;
         QWidget *parent = nullptr;
@@ -320,7 +229,7 @@ TEST_F(WiringTest, EachChartsMenuOffersCopyAndExportAndCopiesThatChart)
                 texts << a->text();
                 iconsShown = iconsShown && !a->icon().isNull();
             }
-            choose(menu, "Copy");
+            chooseInMenu(menu, "Copy");
         });
         emit chart->customContextMenuRequested(QPoint(20, 20));
         EXPECT_TRUE(pick.seen()) << "no menu";
@@ -337,13 +246,13 @@ TEST_F(WiringTest, EachChartsMenuOffersCopyAndExportAndCopiesThatChart)
 TEST_F(WiringTest, ExportAsksForAFileAndCancelWritesNothing)
 {
     build();
-    Watchdog watchdog(20000);
+    DialogWatchdog watchdog(kStepWithinMs);
     QString caption;
     WhenShown<QFileDialog> cancel([&](QFileDialog *d) {
         caption = d->windowTitle();
         d->reject();
     });
-    WhenShown<QMenu> pick([&](QMenu *menu) { choose(menu, "Export"); });
+    WhenShown<QMenu> pick([&](QMenu *menu) { chooseInMenu(menu, "Export"); });
     emit part<QCustomPlot>("chartPitch")->customContextMenuRequested(QPoint(5, 5));
     EXPECT_TRUE(pick.seen());
     EXPECT_TRUE(cancel.seen()) << "no file dialog";
@@ -358,8 +267,9 @@ bool haveServer()
     return !QAudioDeviceInfo::defaultOutputDevice().isNull();
 }
 
-// A 500 Hz sine of peak 0.1 at 8 kHz: zero-crossing rate 0.125 and energy
-// 10 log10(0.1^2 / 2) = -23.0 dB.
+// A 500 Hz sine of peak 0.1 at 8 kHz: zero-crossing rate 0.125, and in the
+// Hamming-windowed frames the level gate compares, energy
+// 10 log10(0.1^2 / 2 x 0.397) = -27.0 dB.
 TEST_F(WiringTest, EstimateLevelsSetsTheDialsFromWhatTheRoomGives)
 {
     if (!haveServer())
@@ -372,13 +282,13 @@ TEST_F(WiringTest, EstimateLevelsSetsTheDialsFromWhatTheRoomGives)
     QAudioOutput player(device, audiotest::monoS16(kRate));
     player.start(&tone);
     ASSERT_EQ(player.error(), QAudio::NoError);
-    ASSERT_TRUE(waitFor([&] { return player.processedUSecs() > 500000; }, 10000)) << "the tone does not play";
+    ASSERT_TRUE(waitFor([&] { return player.processedUSecs() > 500000; }, kAudioFlowsWithinMs)) << "the tone does not play";
 
     build();
     controls()->pitchTolerance()->setValue(50);
     controls()->pitchLevel()->setValue(-60);
 
-    Watchdog watchdog(40000);
+    DialogWatchdog watchdog(kStepWithinMs + kMeasuredWithinMs);
     QWidget *parent = nullptr;
     QString message;
     QTimer closer;
@@ -393,7 +303,7 @@ TEST_F(WiringTest, EstimateLevelsSetsTheDialsFromWhatTheRoomGives)
         });
         closer.start(20);
         d->findChild<QToolButton *>("toolButton")->click();
-    });
+    }, testsupport::kDialogShowsWithinMs, kMeasuredWithinMs);
     QAction *estimate = part<QAction>("actionEstimate_Levels");
     ASSERT_TRUE(part<QMenu>("menuEdit")->actions().contains(estimate));
     estimate->trigger();
@@ -402,8 +312,14 @@ TEST_F(WiringTest, EstimateLevelsSetsTheDialsFromWhatTheRoomGives)
     ASSERT_TRUE(start.seen()) << "no level detector";
     EXPECT_EQ(parent, window.get());
     ASSERT_TRUE(message.isEmpty()) << message.toStdString();
+    // Real time, from the monitor: the margins are a dial step either way.
+    // The dials hold whole numbers, and a period that the tone's output
+    // misses on a busy machine reaches the monitor as silence: a buffer
+    // silent throughout is left out of the means, and each partly silent
+    // one of the hundred in four seconds moves them by a small part of a
+    // step.
     EXPECT_NEAR(controls()->pitchTolerance()->value(), 12, 1);
-    EXPECT_NEAR(controls()->pitchLevel()->value(), -23, 1);
+    EXPECT_NEAR(controls()->pitchLevel()->value(), -27, 1);
     // The dials carry the values on to the pitch analysis.
     EXPECT_DOUBLE_EQ(window->voicingThresholds().tolerance, controls()->pitchTolerance()->value() / 100.0);
     EXPECT_DOUBLE_EQ(window->voicingThresholds().level, controls()->pitchLevel()->value());
@@ -425,11 +341,11 @@ TEST_F(WiringTest, EstimateLevelsDuringARecordingStopsItFirst)
             ++starts;
     });
     part<QAction>("actionRecord")->trigger();
-    ASSERT_TRUE(waitFor([&] { return buffers.count() >= 5; }, 20000)) << "the window's recording does not run";
+    ASSERT_TRUE(waitFor([&] { return buffers.count() >= 5; }, kAudioFlowsWithinMs)) << "the window's recording does not run";
     controls()->pitchTolerance()->setValue(40);
     controls()->pitchLevel()->setValue(-50);
 
-    Watchdog watchdog(20000);
+    DialogWatchdog watchdog(kStepWithinMs);
     int stateWhileOpen = -1;
     bool idleIcon = false;
     int buffersAtOpen = 0;
@@ -449,7 +365,7 @@ TEST_F(WiringTest, EstimateLevelsDuringARecordingStopsItFirst)
     EXPECT_EQ(controls()->pitchTolerance()->value(), 40) << "a closed detector changes nothing";
     EXPECT_EQ(controls()->pitchLevel()->value(), -50);
     // The recording that was stopped is a finished file.
-    EXPECT_TRUE(waitFor([&] { return readAll(userFile).startsWith("RIFF") && readAll(userFile).size() > 44; }, 10000));
+    EXPECT_TRUE(waitFor([&] { return readFile(userFile).startsWith("RIFF") && readFile(userFile).size() > 44; }, kAudioFlowsWithinMs));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Playback through the test run's PulseAudio server (a null sink), with the
 // sound itself recorded back from the sink's monitor where timing matters.
 #include "audio/wavreader.h"
-#include "wavbuilder.h"
+#include "tests/support/wavbuilder.h"
 
 #include <QAudioDeviceInfo>
 #include <QAudioInput>

@@ -6,7 +6,7 @@
 #include "audio/wavfile.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsmanager.h"
-#include "wavbuilder.h"
+#include "tests/support/wavbuilder.h"
 
 #include <QAudioDeviceInfo>
 #include <QAudioOutput>

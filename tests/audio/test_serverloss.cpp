@@ -10,7 +10,7 @@
 #include "audio/wavfile.h"
 #include "audio/wavreader.h"
 #include "privateserver.h"
-#include "wavbuilder.h"
+#include "tests/support/wavbuilder.h"
 
 #include <QCoreApplication>
 #include <QDir>

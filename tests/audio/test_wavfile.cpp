@@ -3,7 +3,7 @@
 // hostile sizes.
 #include "audio/wavfile.h"
 #include "audio/wavreader.h"
-#include "wavbuilder.h"
+#include "tests/support/wavbuilder.h"
 
 #include <QAudioDeviceInfo>
 #include <QDir>

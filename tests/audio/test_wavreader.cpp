@@ -2,7 +2,7 @@
 // loads leave behind.
 #include "audio/wavfile.h"
 #include "audio/wavreader.h"
-#include "wavbuilder.h"
+#include "tests/support/wavbuilder.h"
 
 #include <QAudioDeviceInfo>
 #include <QAudioOutput>

@@ -2,7 +2,7 @@
 // files built byte by byte: finished files, the placeholders a killed or
 // failed recorder leaves, and hostile sizes.
 #include "audio/wavfile.h"
-#include "wavbuilder.h"
+#include "tests/support/wavbuilder.h"
 
 #include <QBuffer>
 #include <QDir>

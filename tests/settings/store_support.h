@@ -1,44 +1,53 @@
 #pragma once
 
-#include <QSettings>
+#include <QDialog>
+#include <QProcessEnvironment>
+#include <QPushButton>
 #include <QString>
-#include <QVariant>
+#include <QStringList>
 
-#include <ostream>
+#include <gtest/gtest.h>
+
+#include <functional>
 
 #include "settings/settingskeys.h"
+#include "tests/support/dialog_driver.h"
+#include "tests/support/printers.h"
+#include "tests/support/process.h"
+#include "tests/support/store.h"
 
-// A handle on the same store SettingsManager opens, for setting up and
-// checking the store behind the code under test.
-inline QSettings &rawStore()
-{
-    static QSettings store(QString::fromLatin1(SettingsKeys::Organization),
-                           QString::fromLatin1(SettingsKeys::Application));
-    return store;
-}
+using testsupport::clearInitialisedStore;
+using testsupport::clearStore;
+using testsupport::rawStore;
 
-// Empties the store, first-run marker included, and writes that to disk.
-// The first sync takes in keys that other processes wrote, so they go too.
-inline void clearStore()
-{
-    rawStore().sync();
-    rawStore().clear();
-    rawStore().sync();
-}
-
-// Marks the store as initialised so that no first-run values appear.
-inline void clearInitialisedStore()
-{
-    clearStore();
-    rawStore().setValue(SettingsKeys::AppFirstRun, true);
-    rawStore().sync();
-}
-
-// The helper program's path and the environment it runs in.
+// The helper program's path (see store_helper.cpp).
 QString storeHelperPath();
 
-// Readable QString values in failure messages.
-inline void PrintTo(const QString &text, std::ostream *os)
+// Runs the helper program; it shares this program's store.
+inline testsupport::ProgramRun runStoreHelper(const QStringList &args,
+                                              const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
-    *os << '"' << text.toStdString() << '"';
+    return testsupport::runProgram(storeHelperPath(), args, env);
+}
+
+// What another process reads from disk under `key`: "<absent>" when none.
+inline QString storedOnDisk(const char *key)
+{
+    return runStoreHelper({QStringLiteral("read"), QString::fromLatin1(key)}).out.trimmed();
+}
+
+// Makes the `edits`, presses Restore, then Close, from inside the dialog's
+// own loop: Restore writes and leaves the dialog open, Close rejects it.
+inline void restoreThenClose(QDialog &dialog, const std::function<void()> &edits = {})
+{
+    bool stayedOpen = false;
+    const int result = execDriven(dialog, [&] {
+        if (edits)
+            edits();
+        part<QPushButton>(dialog, "restoreButton")->click();
+        stayedOpen = dialog.isVisible();
+        part<QPushButton>(dialog, "closeButton")->click();
+    });
+    EXPECT_TRUE(stayedOpen) << "Restore closed the dialog";
+    EXPECT_EQ(result, QDialog::Rejected);
 }

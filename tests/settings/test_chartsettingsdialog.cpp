@@ -11,9 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog_driver.h"
+#include "tests/support/dialog_driver.h"
 #include "settings/chartsettingsdialog.h"
 #include "settings/settingskeys.h"
+#include "key_table.h"
 #include "store_support.h"
 
 namespace {
@@ -126,14 +127,7 @@ TEST_F(ChartSettingsDialogTest, RestoreWritesTheDefaultsAndStaysOpenUntilClose)
     ASSERT_EQ(dialog.muLaw(), 55);
     ASSERT_EQ(dialog.spectrogramColorMap(), 1);
 
-    bool stayedOpen = false;
-    const int result = execDriven(dialog, [&] {
-        part<QPushButton>(dialog, "restoreButton")->click();
-        stayedOpen = dialog.isVisible();
-        part<QPushButton>(dialog, "closeButton")->click();
-    });
-    EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(result, QDialog::Rejected);
+    restoreThenClose(dialog);
 
     QSettings &s = rawStore();
     EXPECT_EQ(s.value(SettingsKeys::ChartCurrentTab).toInt(), 2) << "Restore leaves the tab";
@@ -229,17 +223,7 @@ TEST_F(ChartSettingsDialogTest, StoredValuesConvertAsTheReadersAsk)
 // A damaged store must give sane getters for every key, and never crash.
 TEST_F(ChartSettingsDialogTest, HostileValuesForEveryKeyGiveSaneValues)
 {
-    const char *keys[] = {
-        SettingsKeys::ChartCurrentTab,        SettingsKeys::ChartEnergyLineColor,
-        SettingsKeys::ChartEnergyLineWidth,   SettingsKeys::ChartEnergyXAxis,
-        SettingsKeys::ChartEnergyYAxis,       SettingsKeys::ChartEnergyXGrid,
-        SettingsKeys::ChartEnergyYGrid,       SettingsKeys::ChartPitchLineColor,
-        SettingsKeys::ChartPitchLineWidth,    SettingsKeys::ChartPitchXAxis,
-        SettingsKeys::ChartPitchYAxis,        SettingsKeys::ChartPitchXGrid,
-        SettingsKeys::ChartPitchYGrid,        SettingsKeys::ChartSpectrogramColorMap,
-        SettingsKeys::ChartSpectrogramXAxis,  SettingsKeys::ChartSpectrogramYAxis,
-        SettingsKeys::ChartMuLaw,
-    };
+    const QStringList keys = keysWrittenBy(Writer::Chart);
     const QVariant values[] = {
         QString(), QStringLiteral("text"), -5, QStringLiteral("-1e300"), QStringLiteral("1e300"),
         QStringLiteral("nan"), QStringLiteral("inf"), QStringLiteral("99999999999999999999"), 1e300,
@@ -248,7 +232,7 @@ TEST_F(ChartSettingsDialogTest, HostileValuesForEveryKeyGiveSaneValues)
     for (const QVariant &value : values) {
         SCOPED_TRACE(value.toString().toStdString());
         clearInitialisedStore();
-        for (const char *key : keys)
+        for (const QString &key : keys)
             rawStore().setValue(key, value);
         ChartSettingsDialog dialog;
         EXPECT_GE(dialog.energyLineWidth(), 1);
@@ -406,10 +390,7 @@ TEST_F(ChartSettingsDialogTest, SavedValuesReachAnotherProcess)
         part<QSlider>(dialog, "muLaw")->setValue(17);
         part<QPushButton>(dialog, "saveButton")->click();
     });
-    QProcess reader;
-    reader.start(storeHelperPath(), {QStringLiteral("read"), QString::fromLatin1(SettingsKeys::ChartMuLaw)});
-    ASSERT_TRUE(reader.waitForFinished(60000));
-    EXPECT_EQ(QString::fromLocal8Bit(reader.readAllStandardOutput()).trimmed(), QStringLiteral("17"));
+    EXPECT_EQ(storedOnDisk(SettingsKeys::ChartMuLaw), QStringLiteral("17"));
 }
 
 } // namespace

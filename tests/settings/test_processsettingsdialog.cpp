@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -16,9 +15,10 @@
 #include <cmath>
 #include <vector>
 
-#include "dialog_driver.h"
+#include "tests/support/dialog_driver.h"
 #include "settings/processsettingsdialog.h"
 #include "settings/settingskeys.h"
+#include "key_table.h"
 #include "store_support.h"
 
 namespace {
@@ -328,10 +328,7 @@ TEST_F(ProcessSettingsDialogTest, SaveStoresEveryWidgetAndAccepts)
     EXPECT_EQ(dialog.orderFilterBanks(), 12);
 
     // Synced at once: another process reads the values from disk.
-    QProcess reader;
-    reader.start(storeHelperPath(), {QStringLiteral("read"), QStringLiteral("processingsettings/orderfilterbanks")});
-    ASSERT_TRUE(reader.waitForFinished(60000));
-    EXPECT_EQ(QString::fromLocal8Bit(reader.readAllStandardOutput()).trimmed(), QStringLiteral("12"));
+    EXPECT_EQ(storedOnDisk("processingsettings/orderfilterbanks"), QStringLiteral("12"));
 }
 
 TEST_F(ProcessSettingsDialogTest, RestoreWritesTheDefaultsAndCloseKeepsThem)
@@ -345,15 +342,7 @@ TEST_F(ProcessSettingsDialogTest, RestoreWritesTheDefaultsAndCloseKeepsThem)
     ProcessSettingsDialog dialog(8000);
     ASSERT_EQ(dialog.orderCepstrum(), 18);
 
-    bool stayedOpen = false;
-    const int result = execDriven(dialog, [&] {
-        part<QSpinBox>(dialog, "maxPitch")->setValue(1000);
-        part<QPushButton>(dialog, "restoreButton")->click();
-        stayedOpen = dialog.isVisible();
-        part<QPushButton>(dialog, "closeButton")->click();
-    });
-    EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(result, QDialog::Rejected);
+    restoreThenClose(dialog, [&] { part<QSpinBox>(dialog, "maxPitch")->setValue(1000); });
 
     QSettings &s = rawStore();
     EXPECT_EQ(s.value(SettingsKeys::ProcessingCurrentTab).toInt(), 1) << "Restore leaves the tab";
@@ -440,16 +429,7 @@ TEST_F(ProcessSettingsDialogTest, OutOfRangeValuesAreClampedWhenRead)
 // nothing reaches the analysis as a zero to divide by, and nothing crashes.
 TEST_F(ProcessSettingsDialogTest, HostileValuesForEveryKeyGiveSaneValues)
 {
-    const char *keys[] = {
-        SettingsKeys::ProcessingCurrentTab,       SettingsKeys::ProcessingDcFilter,
-        SettingsKeys::ProcessingPreEmphasisFilter, SettingsKeys::ProcessingWindow,
-        SettingsKeys::ProcessingWindowTime,       SettingsKeys::ProcessingWindowShiftTime,
-        SettingsKeys::ProcessingBufferTime,       SettingsKeys::ProcessingShortTimeMethod,
-        SettingsKeys::ProcessingPitchMethod,      SettingsKeys::ProcessingPitchMin,
-        SettingsKeys::ProcessingPitchMax,         SettingsKeys::ProcessingFftMethod,
-        SettingsKeys::ProcessingFftSamples,       SettingsKeys::ProcessingOrderLpc,
-        SettingsKeys::ProcessingOrderCepstrum,    SettingsKeys::ProcessingOrderFilterBanks,
-    };
+    const QStringList keys = keysWrittenBy(Writer::Processing);
     const QVariant values[] = {
         QString(), QStringLiteral("text"), -5, 0, QStringLiteral("-1e300"), QStringLiteral("1e300"),
         QStringLiteral("nan"), QStringLiteral("inf"), QStringLiteral("-inf"),
@@ -458,7 +438,7 @@ TEST_F(ProcessSettingsDialogTest, HostileValuesForEveryKeyGiveSaneValues)
     const int rates[] = {8000, 48000, 0, -44100, 2147483647};
     for (const QVariant &value : values) {
         clearInitialisedStore();
-        for (const char *key : keys)
+        for (const QString &key : keys)
             rawStore().setValue(key, value);
         rawStore().sync();
         for (int rate : rates) {

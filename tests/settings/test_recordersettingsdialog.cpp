@@ -1,9 +1,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
-#include <QLineEdit>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -13,10 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog_driver.h"
+#include "tests/support/dialog_driver.h"
 #include "settings/recorderdefaults.h"
 #include "settings/recordersettingsdialog.h"
 #include "settings/settingskeys.h"
+#include "key_table.h"
 #include "store_support.h"
 
 namespace {
@@ -105,10 +103,7 @@ TEST_F(RecorderSettingsDialogTest, SaveStoresTheChoicesAndAccepts)
     EXPECT_EQ(s.value(SettingsKeys::RecorderFolder).toString(), QDir::currentPath() + "/test.wav");
 
     // On disk at once, for the recorder of another run.
-    QProcess reader;
-    reader.start(storeHelperPath(), {QStringLiteral("read"), QString::fromLatin1(SettingsKeys::RecorderSampleRate)});
-    ASSERT_TRUE(reader.waitForFinished(60000));
-    EXPECT_EQ(QString::fromLocal8Bit(reader.readAllStandardOutput()).trimmed(), QStringLiteral("48000"));
+    EXPECT_EQ(storedOnDisk(SettingsKeys::RecorderSampleRate), QStringLiteral("48000"));
 }
 
 TEST_F(RecorderSettingsDialogTest, RestoreWritesTheDefaultsAndStaysOpen)
@@ -122,15 +117,7 @@ TEST_F(RecorderSettingsDialogTest, RestoreWritesTheDefaultsAndStaysOpen)
     ASSERT_EQ(combo(dialog, "sampleRateComboBox")->currentText(), QStringLiteral("22050"));
     ASSERT_EQ(part<QTextEdit>(dialog, "folderText")->toPlainText(), QStringLiteral("/somewhere/else.wav"));
 
-    bool stayedOpen = false;
-    const int result = execDriven(dialog, [&] {
-        combo(dialog, "deviceComboBox")->setCurrentIndex(1);
-        part<QPushButton>(dialog, "restoreButton")->click();
-        stayedOpen = dialog.isVisible();
-        part<QPushButton>(dialog, "closeButton")->click();
-    });
-    EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(result, QDialog::Rejected);
+    restoreThenClose(dialog, [&] { combo(dialog, "deviceComboBox")->setCurrentIndex(1); });
     QSettings &s = rawStore();
     EXPECT_EQ(s.value(SettingsKeys::RecorderDevice).toString(), QStringLiteral("default:"));
     EXPECT_EQ(s.value(SettingsKeys::RecorderCodec).toString(), QStringLiteral("audio/x-raw"));
@@ -272,9 +259,7 @@ TEST_F(RecorderSettingsDialogTest, EmptyBackEndListsStoreNoEmptyChoice)
 
 TEST_F(RecorderSettingsDialogTest, HostileValuesForEveryKeyNeverStoreARateOfZero)
 {
-    const char *keys[] = {SettingsKeys::RecorderDevice, SettingsKeys::RecorderCodec,
-                          SettingsKeys::RecorderContainer, SettingsKeys::RecorderSampleRate,
-                          SettingsKeys::RecorderFolder};
+    const QStringList keys = keysWrittenBy(Writer::Recorder);
     const QVariant values[] = {
         QString(), QStringLiteral("text"), -5, 0, QStringLiteral("1e300"), QStringLiteral("-1e300"),
         QStringLiteral("nan"), QStringLiteral("99999999999999999999"), 2147483647, 1e300,
@@ -283,7 +268,7 @@ TEST_F(RecorderSettingsDialogTest, HostileValuesForEveryKeyNeverStoreARateOfZero
     for (const QVariant &value : values) {
         SCOPED_TRACE(value.toString().toStdString());
         clearInitialisedStore();
-        for (const char *key : keys)
+        for (const QString &key : keys)
             rawStore().setValue(key, value);
         rawStore().sync();
         RecorderSettingsDialog dialog(sampleLists());
@@ -330,17 +315,7 @@ TEST_F(RecorderSettingsDialogTest, FolderButtonTakesTheChosenFileAndCancelKeepsT
     QString title;
     WhenShown<QFileDialog> picker([&](QFileDialog *files) {
         title = files->windowTitle();
-        // selectFile leaves the name field alone while it has the focus, so
-        // the name is typed in as a user would.
-        files->setDirectory(dir.path());
-        auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        if (!name) {
-            ADD_FAILURE() << "the file dialog has no name field";
-            files->reject();
-            return;
-        }
-        name->setText(QFileInfo(chosen).fileName());
-        static_cast<QDialog *>(files)->accept();
+        answerFileDialog(files, chosen);
     });
     const int result = execDriven(dialog, [&] {
         part<QToolButton>(dialog, "folderButton")->click();
@@ -380,19 +355,10 @@ struct ChildRun {
 
 ChildRun runRecorderDialogChild(const QProcessEnvironment &env)
 {
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.start(storeHelperPath(), {QStringLiteral("recorder-dialog")});
+    const testsupport::ProgramRun child = runStoreHelper({QStringLiteral("recorder-dialog")}, env);
     ChildRun run;
-    if (!child.waitForFinished(120000)) {
-        child.kill();
-        child.waitForFinished();
-        return run;
-    }
-    if (child.exitStatus() == QProcess::NormalExit)
-        run.exitCode = child.exitCode();
-    const QStringList lines = QString::fromLocal8Bit(child.readAllStandardOutput()).split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
+    run.exitCode = child.exitCode;
+    for (const QString &line : child.out.split(QLatin1Char('\n'))) {
         const int eq = line.indexOf(QLatin1Char('='));
         if (eq > 0)
             run.values.insert(line.left(eq), line.mid(eq + 1));

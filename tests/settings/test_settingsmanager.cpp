@@ -2,7 +2,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QPoint>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QSize>
@@ -21,29 +20,6 @@ QString storeHelperPath()
 }
 
 namespace {
-
-struct HelperResult {
-    int exitCode = -1;
-    QString output;
-};
-
-HelperResult runHelper(const QStringList &args,
-                       const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
-{
-    QProcess helper;
-    helper.setProcessEnvironment(env);
-    helper.start(storeHelperPath(), args);
-    HelperResult result;
-    if (!helper.waitForFinished(120000)) {
-        helper.kill();
-        helper.waitForFinished();
-        return result;
-    }
-    if (helper.exitStatus() == QProcess::NormalExit)
-        result.exitCode = helper.exitCode();
-    result.output = QString::fromLocal8Bit(helper.readAllStandardOutput()).trimmed();
-    return result;
-}
 
 class SettingsManagerTest : public ::testing::Test
 {
@@ -113,21 +89,21 @@ TEST_F(SettingsManagerTest, WritesReachTheDiskBeforeTheProcessEnds)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);
         clearStore();
-        const HelperResult written = runHelper({c.mode, c.key, c.value});
-        ASSERT_EQ(written.exitCode, 0) << written.output.toStdString();
-        const HelperResult read = runHelper({"read", c.key});
+        const testsupport::ProgramRun written = runStoreHelper({c.mode, c.key, c.value});
+        ASSERT_EQ(written.exitCode, 0) << written.out.toStdString();
+        const testsupport::ProgramRun read = runStoreHelper({"read", c.key});
         ASSERT_EQ(read.exitCode, 0);
-        EXPECT_EQ(read.output, QString::fromLatin1(c.value));
+        EXPECT_EQ(read.out.trimmed(), QString::fromLatin1(c.value));
         // The first-run values went to disk along with it.
-        EXPECT_EQ(runHelper({"read", "app/firstrun"}).output, QStringLiteral("true"));
+        EXPECT_EQ(storedOnDisk("app/firstrun"), QStringLiteral("true"));
     }
 }
 
 TEST_F(SettingsManagerTest, FirstRunValuesReachTheDiskFromAHandleNeverFreed)
 {
-    ASSERT_EQ(runHelper({"open"}).exitCode, 0);
-    EXPECT_EQ(runHelper({"read", "app/firstrun"}).output, QStringLiteral("true"));
-    EXPECT_EQ(runHelper({"read", "view/showTerminal"}).output, QStringLiteral("true"));
+    ASSERT_EQ(runStoreHelper({"open"}).exitCode, 0);
+    EXPECT_EQ(storedOnDisk("app/firstrun"), QStringLiteral("true"));
+    EXPECT_EQ(storedOnDisk("view/showTerminal"), QStringLiteral("true"));
 }
 
 // A store that cannot be written is reported, and the program goes on.
@@ -142,14 +118,11 @@ TEST_F(SettingsManagerTest, UnwritableStoreIsReportedWithoutACrash)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), blocker + QStringLiteral("/config"));
 
-    QProcess helper;
-    helper.setProcessEnvironment(env);
-    helper.start(storeHelperPath(), {QStringLiteral("write-sync"), QStringLiteral("view/showTerminal"),
-                                     QStringLiteral("false")});
-    ASSERT_TRUE(helper.waitForFinished(120000));
-    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(helper.exitCode(), 0);
-    EXPECT_TRUE(helper.readAllStandardError().contains("Settings could not be written to"));
+    const testsupport::ProgramRun run = runStoreHelper(
+        {QStringLiteral("write-sync"), QStringLiteral("view/showTerminal"), QStringLiteral("false")}, env);
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains("Settings could not be written to")) << run.err.toStdString();
 }
 
 TEST(SettingsManagerPaths, DefaultRecordingPathIsTestWavInTheCurrentDirectory)

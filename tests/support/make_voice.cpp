@@ -2,10 +2,10 @@
 // true f0 every 5 ms beside it, to run the studio's chain over by hand:
 //   make_voice NAME RATE OUT.wav [TRUTH.txt]
 #include "tests/support/synthvoice.h"
+#include "tests/support/wavbuilder.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QtEndian>
 
 #include <cmath>
 #include <cstdio>
@@ -14,26 +14,10 @@ namespace {
 
 bool writeWav(const QString &path, int rate, const QVector<double> &x)
 {
-    QByteArray data(x.size() * 2, '\0');
+    QVector<qint16> samples(x.size());
     for (int i = 0; i < x.size(); ++i)
-        qToLittleEndian<qint16>(qint16(std::lround(32767 * x[i])), data.data() + 2 * i);
-    QByteArray h(44, '\0');
-    auto put32 = [&](int at, quint32 v) { qToLittleEndian<quint32>(v, h.data() + at); };
-    auto put16 = [&](int at, quint16 v) { qToLittleEndian<quint16>(v, h.data() + at); };
-    h.replace(0, 4, "RIFF");
-    put32(4, 36 + data.size());
-    h.replace(8, 8, "WAVEfmt ");
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, 1);
-    put32(24, rate);
-    put32(28, rate * 2);
-    put16(32, 2);
-    put16(34, 16);
-    h.replace(36, 4, "data");
-    put32(40, data.size());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(h + data) == h.size() + data.size();
+        samples[i] = qint16(std::lround(32767 * x[i]));
+    return writeMonoWav(path, samples, rate);
 }
 
 } // namespace

@@ -83,6 +83,12 @@ QByteArray le16(const QVector<qint16> &samples);
 // A ramp that never repeats within 65536 samples: any lost, doubled or
 // reordered sample shows.
 QVector<qint16> rampSamples(int count);
-// A canonical mono 16-bit file.
+// A canonical mono 16-bit file: RIFF header, 16-byte fmt chunk, data chunk.
 QByteArray monoWav(const QVector<qint16> &samples, quint32 rate);
 bool writeFile(const QString &path, const QByteArray &bytes);
+// The whole file, or nothing when it cannot be read.
+QByteArray readFile(const QString &path);
+// monoWav written to `path`.
+bool writeMonoWav(const QString &path, const QVector<qint16> &samples, int rate);
+// A canonical file holding `seconds` of a sine at `frequency`, peak 12000.
+bool writeToneWav(const QString &path, int rate, double seconds, double frequency = 440);

@@ -1,6 +1,7 @@
-#include "wavbuilder.h"
+#include "tests/support/wavbuilder.h"
 
 #include <QFile>
+#include <QtMath>
 
 QByteArray le16(const QVector<qint16> &samples)
 {
@@ -27,4 +28,24 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeMonoWav(const QString &path, const QVector<qint16> &samples, int rate)
+{
+    return writeFile(path, monoWav(samples, quint32(rate)));
+}
+
+bool writeToneWav(const QString &path, int rate, double seconds, double frequency)
+{
+    const int n = int(rate * seconds);
+    QVector<qint16> s(n);
+    for (int i = 0; i < n; ++i)
+        s[i] = qint16(12000 * qSin(2 * M_PI * frequency * i / rate));
+    return writeMonoWav(path, s, rate);
 }
