@@ -86,8 +86,13 @@ void MainWindow::play()
 
 void MainWindow::fileLoaded(bool state)
 {
-    if (!state)
+    // Play is also disabled while a folder is selected; only a player left
+    // without a file (a refresh of a file that has gone) ends file mode.
+    if (!state) {
+        if (ui->folderWidget->loadedFile().isEmpty())
+            leaveFileMode();
         return;
+    }
     stopRecording();
     m_fileMode = true;
     setPlayIcon(QString::fromLatin1(kPlayIcon));
