@@ -24,6 +24,9 @@ QVector<double> smoothCurve(const QVector<double> &x)
 
 namespace {
 
+// The points smoothCurve reaches on each side of a point.
+constexpr int kSmoothingReach = 2;
+
 bool voiced(double pitch)
 {
     return std::isfinite(pitch) && pitch > 0;

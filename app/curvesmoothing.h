@@ -8,9 +8,6 @@
 // curve gives an empty result.
 QVector<double> smoothCurve(const QVector<double> &x);
 
-// The points smoothCurve reaches on each side of a point.
-constexpr int kSmoothingReach = 2;
-
 // A pitch curve as the chart draws it: unvoiced frames (0, negative or not
 // finite) become NaN, which the chart leaves as a gap, and each voiced run
 // is smoothed on its own with smoothCurve, so no pitch of one run and no 0

@@ -181,5 +181,4 @@ private:
     bool m_energyChanged = false;
     bool m_pitchChanged = false;
     qint64 m_rowsAtDraw = -1;                   // the chain's spectral rows at the last draw, -1 none
-    QVector<double> m_curveX, m_curveY;         // scratch for a curve's shown points
 };

@@ -25,9 +25,9 @@
 void MainWindow::configureProcessing()
 {
     // The file's rate in file mode, the recorder's otherwise; the recorder's
-    // path has told the processing dialog already.
-    // A player that holds no file has no rate: the file is the source no
-    // longer, and no dialog nor chain is ever given a rate of 0 or less.
+    // path has told the processing dialog already. A player that holds no
+    // file has no rate: the file is the source no longer, and neither the
+    // dialog nor the chain is ever given a rate of 0 or less.
     if (m_fileMode && wavReader()->format().sampleRate() <= 0)
         leaveFileMode();
     int rate = 0;

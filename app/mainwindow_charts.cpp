@@ -79,12 +79,11 @@ bool isPitch(double v)
     return std::isfinite(v) && v > 0;
 }
 
-// Puts the newest y.size() keys of x, with the values y, on the graph.
-void showTail(QCPGraph *graph, const QVector<double> &x, const QVector<double> &y, QVector<double> &shownX)
+// Puts the values y on the graph at the newest y.size() keys of x.
+void showTail(QCPGraph *graph, const QVector<double> &x, const QVector<double> &y)
 {
     const int n = std::min(x.size(), y.size());
-    shownX = x.mid(x.size() - n);
-    graph->setData(shownX, n == y.size() ? y : y.mid(y.size() - n), true);
+    graph->setData(x.mid(x.size() - n), y.mid(y.size() - n), true);
 }
 
 // The newest `heard` values of y: older points hold the series' fill, not
@@ -253,7 +252,7 @@ void MainWindow::drawCharts()
         m_energyChanged = false;
         double lo, hi;
         const QVector<double> shown = heardTail(s.energy.y, m_analysis.energyHeard(), lo, hi);
-        showTail(m_energyGraph, s.energy.x, shown, m_curveX);
+        showTail(m_energyGraph, s.energy.x, shown);
         ui->chartEnergy->yAxis->setRange(paddedRange(lo, hi, energyRoom(m_analysis)));
         ui->chartEnergy->replot();
     }
@@ -263,7 +262,7 @@ void MainWindow::drawCharts()
         // the axis takes the range of the heard, unsmoothed pitches.
         const QVector<double> &raw = s.pitch.y;
         const int heard = std::max(0, std::min(m_analysis.pitchHeard(), raw.size()));
-        showTail(m_pitchGraph, s.pitch.x, smoothVoicedRuns(raw.mid(raw.size() - heard)), m_curveX);
+        showTail(m_pitchGraph, s.pitch.x, smoothVoicedRuns(raw.mid(raw.size() - heard)));
         double lo, hi;
         bool found;
         tailRange(raw, heard, isPitch, lo, hi, found);
@@ -280,6 +279,7 @@ void MainWindow::drawCharts()
         ui->chartSpectrogram->replot();
     }
 }
+
 void MainWindow::drawSpectrogram()
 {
     if (!m_spectrogramMap)

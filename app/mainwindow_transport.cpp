@@ -33,9 +33,9 @@ void MainWindow::record()
 
     // A playing file stops first. Its reload announces the file again, which
     // turns file mode on: only then is file mode left, so the recording runs
-    // with the analysis built at the recorder's rate.
-    // A file that has gone fails its reload and leaves file mode there: the
-    // recorder's settings are applied all the same.
+    // with the analysis built at the recorder's rate. A file that has gone
+    // fails its reload and leaves file mode there: the recorder's settings
+    // are applied all the same.
     const bool leaving = m_fileMode;
     if (wavReader()->state() == QAudio::ActiveState) {
         setPlayIcon(QString::fromLatin1(kPlayIcon));
