@@ -399,16 +399,35 @@ int FolderWidget::waveformColumns() const
     return qMax(kMinColumns, m_plot->width());
 }
 
+FolderWidget::DrawnFile FolderWidget::fileNow(const QString &path, int columns)
+{
+    QFileInfo info(path);
+    info.setCaching(false);
+    DrawnFile f;
+    f.path = path;
+    f.size = info.size();
+    f.modifiedMs = info.lastModified().toMSecsSinceEpoch();
+    f.changedMs = info.metadataChangeTime().toMSecsSinceEpoch();
+    f.columns = columns;
+    return f;
+}
+
 void FolderWidget::drawWaveform()
 {
     if (!m_plot || !m_waveGraph || m_loadedPath.isEmpty())
         return;
     const int columns = waveformColumns();
+    // Taken before the read: a file that changes while it is read is read
+    // again next time.
+    const DrawnFile now = fileNow(m_loadedPath, columns);
+    if (m_drawnColumns > 0 && now == m_drawn)
+        return;
     WaveformEnvelope envelope;
     if (!envelopeFromFile(m_loadedPath, columns, &envelope)) {
         clearWaveform();
         return;
     }
+    m_drawn = now;
     m_drawnColumns = columns;
     m_waveGraph->setData(envelope.keys(), envelope.values(), true);
     m_plot->yAxis->setRange(envelope.valueLower(), envelope.valueUpper());
@@ -422,6 +441,7 @@ void FolderWidget::clearWaveform()
         return;
     m_waveGraph->data()->clear();
     m_cursorGraph->data()->clear();
+    m_drawn = DrawnFile();
     m_drawnColumns = 0;
     m_plot->replot(QCustomPlot::rpRefreshHint);
 }

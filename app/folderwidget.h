@@ -99,6 +99,8 @@ private:
     void setFileInfo(const QString &path);
     // Loads `path` into the player and draws it; the caller has checked it.
     int loadIntoPlayer(const QString &path);
+    // Draws the loaded file's picture at the chart's width, unless the picture
+    // shown is already of that very file, unchanged, at that width.
     void drawWaveform();
     void clearWaveform();
     int waveformColumns() const;
@@ -116,6 +118,23 @@ private:
     Ui::MainWindow *m_mainUi = nullptr;
     QPointer<QAction> m_playAction;
     QString m_loadedPath;
+    // What the picture shown was read from. Reading a long file for its
+    // picture takes a tenth of a second and more; a stop, a rewind or a
+    // reload of the same unchanged file must not pay for it again.
+    struct DrawnFile {
+        QString path;
+        qint64 size = -1;
+        qint64 modifiedMs = 0;
+        qint64 changedMs = 0;
+        int columns = 0;
+        bool operator==(const DrawnFile &o) const
+        {
+            return path == o.path && size == o.size && modifiedMs == o.modifiedMs && changedMs == o.changedMs
+                && columns == o.columns;
+        }
+    };
+    static DrawnFile fileNow(const QString &path, int columns);
+    DrawnFile m_drawn;
     int m_drawnColumns = 0;
     QTimer *m_redrawTimer = nullptr;
     ErrorBox m_errorBox;

@@ -102,8 +102,19 @@ qint64 audioLength(const QAudioFormat &format, qint64 microSeconds)
 }
 
 namespace {
-// How long a delivery may wait for the output to refill after a slow
-// consumer, and how often it looks again.
+// The output's buffer. An idle sound server may have rendered up to its
+// longest latency of silence ahead (2 s on PulseAudio's null sink), and it
+// mixes a new stream into that only as far back as the stream's own latency
+// reaches: with a shorter buffer the rest of that silence plays first, and
+// the sound starts up to 2 s after Play. A buffer past the longest latency
+// starts it at once on any server; the position is told by the clock from
+// the server's first take on (smoothHeardBytes), so its bursts do not show.
+constexpr qint64 kOutputBufferUs = 2500000;
+// Less than this waiting in the output's buffer, and a delivery first lets
+// the output refill (after a slow consumer or a stalled loop).
+constexpr qint64 kLowWaterUs = 200000;
+// How long a delivery may wait for the output to refill, and how often it
+// looks again.
 constexpr int kMaxDeferMs = 60;
 constexpr int kRetryMs = 3;
 // How often a playback looks whether its last sample has been heard, and
@@ -220,6 +231,7 @@ int WavReader::load(const QString &fileName)
 void WavReader::makeOutput(WavFile *file)
 {
     m_audioOutput = new QAudioOutput(m_device, m_format, this);
+    m_audioOutput->setBufferSize(int(m_format.bytesForDuration(kOutputBufferUs)));
     m_playback = new WavPlaybackDevice(file, m_format.bytesPerFrame(), m_audioOutput);
     m_file = file;
     connect(m_audioOutput, &QAudioOutput::notify, this, &WavReader::audioNotify);
@@ -315,9 +327,9 @@ void WavReader::stop()
     m_endPending = false;
     const QAudio::State now = m_audioOutput->state();
     if (now == QAudio::ActiveState || now == QAudio::IdleState) {
-        // What the output took but never played is played again by the next
-        // start, and delivered as it is heard.
-        const qint64 heard = qMax(heardDataBytes(), m_delivered);
+        // What the output took but was not heard yet is played again by the
+        // next start, and delivered as it is heard.
+        const qint64 heard = qMax(smoothHeardBytes(), m_delivered);
         m_audioOutput->stop();
         m_playback->resetSilence();
         m_playback->setPosition(heard);
@@ -337,8 +349,11 @@ QAudio::State WavReader::state() const
     if (!m_audioOutput || m_finished)
         return QAudio::IdleState;
     const QAudio::State s = m_audioOutput->state();
-    if (s == QAudio::IdleState && m_playback && !m_playback->exhausted())
-        return QAudio::ActiveState; // an underrun: more is on its way
+    // The stream runs dry whenever the server takes more than it holds
+    // (after the last sample, long before that is heard, or in a burst the
+    // server fills up again): only the end heard is idle.
+    if (s == QAudio::IdleState)
+        return QAudio::ActiveState;
     return s;
 }
 
@@ -375,7 +390,7 @@ QString WavReader::fileName() const
     return m_fileName;
 }
 
-qint64 WavReader::heardDataBytes() const
+qint64 WavReader::takenDataBytes() const
 {
     // Written to the output, less what still waits in its buffer; silence
     // handed out after the data sits behind every sample.
@@ -390,8 +405,11 @@ qint64 WavReader::heardDataBytes() const
 
 bool WavReader::outputStarved() const
 {
-    const int period = m_audioOutput->periodSize();
-    return period > 0 && m_audioOutput->bytesFree() >= 2 * period;
+    const int bufferBytes = m_audioOutput->bufferSize();
+    if (bufferBytes <= 0)
+        return false;
+    const qint64 waiting = qint64(bufferBytes) - m_audioOutput->bytesFree();
+    return waiting < qMax<qint64>(2 * m_audioOutput->periodSize(), m_format.bytesForDuration(kLowWaterUs));
 }
 
 void WavReader::scheduleDelivery(int ms)
@@ -443,11 +461,11 @@ void WavReader::deliverPending()
 
 qint64 WavReader::smoothHeardBytes()
 {
-    // The server takes the stream in bursts as long as its buffer (a fifth
-    // of a second and more on an idle sink): what a burst took is heard over
-    // the time that follows, so the position moves at the sample rate from
-    // the burst on, and never past what the server has taken.
-    const qint64 taken = heardDataBytes();
+    // The server takes the stream in bursts as long as its latency (up to
+    // 2 s on an idle sink): what a burst took is heard over the time that
+    // follows, so the position moves at the sample rate from the first take
+    // on, and never past what the server has taken.
+    const qint64 taken = takenDataBytes();
     const qint64 bytesPerSecond = m_format.bytesForDuration(1000000);
     auto estimate = [&] {
         const qint64 ran = m_heardClock.isValid() ? m_heardClock.elapsed() : 0;
@@ -478,12 +496,12 @@ void WavReader::watchTheEnd()
     // been heard since, at this pace rather than the bursts'.
     const qint64 end = m_playback->dataEnd();
     const QAudio::State s = m_audioOutput->state();
-    if (s == QAudio::ActiveState && smoothHeardBytes() - m_delivered >= m_format.bytesForDuration(kPaceUs))
+    const bool running = s == QAudio::ActiveState || s == QAudio::IdleState;
+    if (running && smoothHeardBytes() - m_delivered >= m_format.bytesForDuration(kPaceUs))
         scheduleDelivery(0);
-    // Every sample handed out, and only silence still waiting: the sound has
-    // ended, whether or not the stream ever reports running dry.
-    if ((s == QAudio::ActiveState || s == QAudio::IdleState) && m_playback->position() >= end
-        && heardDataBytes() >= end) {
+    // Every sample handed out and heard, only silence still to come: the
+    // sound has ended, whether or not the stream ever reports running dry.
+    if (running && m_playback->position() >= end && smoothHeardBytes() >= end) {
         m_endWatch.stop();
         m_endPending = true;
         scheduleDelivery(0);
@@ -541,8 +559,9 @@ void WavReader::outputStateChanged(quint64 generation, QAudio::State state)
     }
     if (m_audioOutput->state() != QAudio::IdleState)
         return; // already playing again
-    // Idle before everything was handed out is an underrun, not the end.
-    if (m_playback->exhausted()) {
+    // Running dry before the last sample has been heard is no end: the
+    // server refills after a burst, and the end is told once it is heard.
+    if (m_playback->exhausted() && smoothHeardBytes() >= m_playback->dataEnd()) {
         m_endPending = true;
         scheduleDelivery(0);
     }

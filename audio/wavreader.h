@@ -54,9 +54,9 @@ public:
     int load(const QString &fileName);
     void readAllSamples();
     void setNotifyInterval(const int &ms);
-    // The output's state, except that an underrun before the end of the data
-    // reads as ActiveState: IdleState means played to the end (or nothing
-    // loaded).
+    // The output's state, except that a stream run dry reads as ActiveState
+    // until the last sample has been heard: IdleState means played to the
+    // end (or nothing loaded).
     QAudio::State state() const;
     void resetOutput();
 
@@ -103,8 +103,10 @@ private:
     // Emits the samples from the end of the previous block up to byte
     // offset `end` of the sample data.
     void deliverUpTo(qint64 end);
-    qint64 heardDataBytes() const;
-    // heardDataBytes() spread over the time between the server's bursts.
+    // Sample-data bytes the sound server has taken from the output.
+    qint64 takenDataBytes() const;
+    // What has been heard: the clock since the server's first take, never
+    // past what it has taken.
     qint64 smoothHeardBytes();
     void resetHeard();
     bool outputStarved() const;
@@ -134,7 +136,7 @@ private:
     bool m_endPending = false;
     bool m_finished = false;
     bool m_outputRunning = false; // play() started the current output
-    qint64 m_heardTaken = 0;      // heardDataBytes() when it last changed
+    qint64 m_heardTaken = 0;      // takenDataBytes() when it last changed
     qint64 m_heardBase = 0;       // the smoothed position then
     QElapsedTimer m_heardClock;   // since then
 };

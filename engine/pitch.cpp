@@ -26,6 +26,28 @@ int smoothSize(int n)
     }
 }
 
+int powerOfTwoSize(int n)
+{
+    int m = 1;
+    while (m < n)
+        m *= 2;
+    return m;
+}
+
+// The smallest 2^a, 3 2^a or 5 2^a not below n: with one small odd factor at
+// most, FFTW's estimated plans run a forward and an inverse transform in
+// about three quarters of the time the smoothest size takes (512 against
+// 432 at 8 kHz, 2560 against 2250 at 44.1 kHz).
+int fastSize(int n)
+{
+    int best = powerOfTwoSize(n);
+    for (int f : {3, 5}) {
+        const int m = f * powerOfTwoSize((n + f - 1) / f);
+        best = std::min(best, m);
+    }
+    return best;
+}
+
 } // namespace
 
 PitchEstimator createPitchEstimator(const int &method, const int &frameSize, const int &sampleRate,
@@ -46,13 +68,16 @@ PitchEstimator createPitchEstimator(const int &method, const int &frameSize, con
         e.scratch = createVector(frameSize, 0);
     if (frameSize > 0 && frameSize <= (1 << 24) && e.maxLag > 0) {
         const int top = std::min(e.maxLag + 1, frameSize - 1);
-        const int n = smoothSize(frameSize + std::max(top, 0));
+        const int least = frameSize + std::max(top, 0);
+        // The ACF method's curve keeps the smoothest size; the other methods
+        // only ask whether the frame repeats. The cepstrum's length divides
+        // its own transform's, whose power spectrum then serves directly.
+        const int n = method == Acf ? smoothSize(least)
+                      : method == Cepstrum ? powerOfTwoSize(least) : fastSize(least);
         e.acfFft = std::make_shared<FftTransform>(createFftTransform(n, n / 2 + 1));
     }
     if (method == Cepstrum && frameSize > 0 && frameSize <= (1 << 24)) {
-        int n = 1;
-        while (n < 2 * frameSize)
-            n *= 2;
+        const int n = powerOfTwoSize(2 * frameSize);
         e.cepstrumFft = std::make_shared<FftTransform>(createFftTransform(n, n / 2 + 1));
     }
     return e;
@@ -96,7 +121,7 @@ bool passesGates(const PitchEstimator &e, int method, const QVector<double> &fra
 // only the loops are interchanged so the lags run side by side. curve[0] is
 // left to the caller.
 template <typename Term>
-void lagSums(const double *x, int n, int last, double *curve, Term term)
+inline void lagSums(const double *x, int n, int last, double *curve, Term term)
 {
     for (int k = 1; k <= last; ++k)
         curve[k] = 0.0;
@@ -130,6 +155,19 @@ struct Product {
 struct AbsDifference {
     double operator()(double a, double b) const { return std::fabs(a - b); }
 };
+
+// The magnitude differences in the widest vectors the processor offers. The
+// lags run side by side, so every lane adds its own lag's terms in the same
+// order whatever the width, and with no product in them no fused
+// multiply-add can round differently: the curve is the same to the bit on
+// every processor, and this loop is nearly all of the method's time.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__GLIBC__)
+__attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+void amdfSums(const double *x, int n, int last, double *curve)
+{
+    lagSums(x, n, last, curve, AbsDifference());
+}
 
 // Lag sums as the direct formula forms them, one lag at a time, in
 // increasing i.
@@ -191,6 +229,16 @@ int lastSearched(const PitchEstimator &e)
     return e.minLag == e.maxLag ? e.minLag : e.maxLag - 1;
 }
 
+// Lags 0 .. top of the autocorrelation whose power spectrum fft.spectrum
+// holds: its inverse, scaled by 1/N.
+void acfFromPower(FftTransform &fft, int top, double *curve)
+{
+    fftw_execute(fft.backwardPlan);
+    const double scale = 1.0 / fft.size;
+    for (int k = 0; k <= top; ++k)
+        curve[k] = fft.output[k] * scale;
+}
+
 // The autocorrelation through the transform, lags 0 .. top: the frame,
 // zero-padded to at least n + top, gives the power spectrum, whose inverse
 // holds the linear lag sums unwrapped up to that lag.
@@ -203,10 +251,7 @@ void acfByTransform(FftTransform &fft, const QVector<double> &frame, int top, do
         fft.spectrum[k][0] = re * re + im * im;
         fft.spectrum[k][1] = 0.0;
     }
-    fftw_execute(fft.backwardPlan);
-    const double scale = 1.0 / fft.size;
-    for (int k = 0; k <= top; ++k)
-        curve[k] = fft.output[k] * scale;
+    acfFromPower(fft, top, curve);
 }
 
 // The transform's rounding is far below `tolerance` (a billionth of the
@@ -272,18 +317,77 @@ bool repeatsAt(const double *x, int n, const double *acf, double lag)
     return acf[l] - valley >= kRise * magnitude;
 }
 
-// The same for the methods whose curve is not the autocorrelation: the lag
-// sums up to the lag, side by side.
-bool frameRepeatsAt(PitchEstimator &e, const QVector<double> &frame, double lag)
+// sum x[i] x[i + k] and the sum of the products' magnitudes, in four
+// running sums each so that the additions overlap. For the repeat check
+// alone: its rounding differs from the curves' in the last bits.
+void productSums(const double *x, int n, int k, double &sum, double &magnitude)
+{
+    double s[4] = {0, 0, 0, 0};
+    double m[4] = {0, 0, 0, 0};
+    const int count = n - k;
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        for (int j = 0; j < 4; ++j) {
+            const double p = x[i + j] * x[i + j + k];
+            s[j] += p;
+            m[j] += std::fabs(p);
+        }
+    }
+    for (; i < count; ++i) {
+        const double p = x[i] * x[i + k];
+        s[0] += p;
+        m[0] += std::fabs(p);
+    }
+    sum = (s[0] + s[1]) + (s[2] + s[3]);
+    magnitude = (m[0] + m[1]) + (m[2] + m[3]);
+}
+
+// Most frames settle the repeat check without the whole curve: the lag's
+// own sum against its magnitudes decides the first half, and a voice's
+// autocorrelation dips at half or a third of the period (a sine's lowest
+// point, a first formant's trough): one dip deep enough there makes the
+// valley deep enough. 1: repeats, 0: does not, -1: the whole curve must
+// decide (mostly low-pitched noise, whose answer is no).
+int repeatsQuickly(const double *x, int n, double lag)
+{
+    const int l = int(std::lround(lag));
+    if (l < 1 || l >= n)
+        return 0;
+    double sum = 0, magnitude = 0;
+    productSums(x, n, l, sum, magnitude);
+    if (!(sum >= kRepeat * magnitude))
+        return 0;
+    for (int k : {l / 2, l / 3}) {
+        double dip = 0, unused = 0;
+        productSums(x, n, k, dip, unused);
+        if (sum - dip >= kRise * magnitude)
+            return 1;
+    }
+    return -1;
+}
+
+// The same for the methods whose curve is not the autocorrelation: two lags
+// where they decide, else the autocorrelation up to the lag, from the power
+// spectrum already in the estimator's transform when `powerReady` (see
+// pitchCepstrum), else through that transform, or as direct sums without
+// one.
+bool frameRepeatsAt(PitchEstimator &e, const QVector<double> &frame, double lag,
+                    bool powerReady = false)
 {
     const int n = frame.size();
     const int l = int(std::lround(lag));
     QVector<double> &scratch = e.scratch;
     if (l < 1 || l >= n || scratch.size() < l + 1)
         return false;
+    const int quick = repeatsQuickly(frame.constData(), n, lag);
+    if (quick >= 0)
+        return quick == 1;
     FftTransform *fft = e.acfFft.get();
     if (fft && fft->isValid() && fft->backwardPlan && fft->size >= n + l) {
-        acfByTransform(*fft, frame, l, scratch.data());
+        if (powerReady)
+            acfFromPower(*fft, l, scratch.data());
+        else
+            acfByTransform(*fft, frame, l, scratch.data());
     } else {
         lagSums(frame.constData(), n, l, scratch.data(), Product());
         scratch[0] = directAcf(frame.constData(), n, 0);
@@ -361,7 +465,7 @@ void pitchAmdf(PitchEstimator &estimator, const QVector<double> &frame, double &
     const int last = lastSearched(estimator);
     const int top = std::min(last + 1, n - 1);
     double *work = estimator.work.data();
-    lagSums(frame.constData(), n, top, work, AbsDifference());
+    amdfSums(frame.constData(), n, top, work);
     work[0] = 0.0;
     const Extremum best = firstBestExtremum(work, top + 1, estimator.minLag, last, false);
     if (best.lag < 0)
@@ -396,6 +500,24 @@ void pitchCepstrum(FftTransform &analyzerFft, PitchEstimator &estimator,
     if (!fftForward(fft, frame))
         return;
 
+    // The repeat check's transform of M points, when M divides this one's N,
+    // gets the frame's power spectrum from here: bin j of the M-point
+    // transform is bin j N / M of this one, so the check needs one inverse
+    // transform and no second forward one.
+    FftTransform *acf = estimator.acfFft.get();
+    const int step = acf && acf->isValid() && acf->backwardPlan && acf->size <= fft.size
+                             && fft.size % acf->size == 0
+                         ? fft.size / acf->size
+                         : 0;
+    if (step) {
+        for (int j = 0; j < acf->bins; ++j) {
+            const double re = fft.spectrum[j * step][0];
+            const double im = fft.spectrum[j * step][1];
+            acf->spectrum[j][0] = re * re + im * im;
+            acf->spectrum[j][1] = 0.0;
+        }
+    }
+
     // Log magnitude, floored 40 dB below the spectrum's peak: the deep
     // valleys between harmonics and the window's side-lobe notches would
     // otherwise fill the long quefrencies with spikes that outrank the
@@ -407,10 +529,14 @@ void pitchCepstrum(FftTransform &analyzerFft, PitchEstimator &estimator,
         peak = std::max(peak, re * re + im * im);
     }
     const double floor = std::max(peak * 1e-4, DBL_MIN); // squared magnitudes
+    // Every bin below the floor takes the floor's logarithm, computed once:
+    // most of a voice's bins at a high rate lie there.
+    const double floorLog = 0.5 * std::log(floor);
     for (int k = 0; k < fft.bins; ++k) {
         const double re = fft.spectrum[k][0];
         const double im = fft.spectrum[k][1];
-        fft.spectrum[k][0] = 0.5 * std::log(std::max(re * re + im * im, floor));
+        const double power = re * re + im * im;
+        fft.spectrum[k][0] = power < floor ? floorLog : 0.5 * std::log(power);
         fft.spectrum[k][1] = 0.0;
     }
     fftw_execute(fft.backwardPlan);
@@ -424,7 +550,7 @@ void pitchCepstrum(FftTransform &analyzerFft, PitchEstimator &estimator,
     if (best.lag < 0)
         return;
     const double lag = refinedLag(best);
-    if (!frameRepeatsAt(estimator, frame, lag))
+    if (!frameRepeatsAt(estimator, frame, lag, step > 0))
         return;
     pitch = double(estimator.sampleRate) / lag;
 }

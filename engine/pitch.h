@@ -38,13 +38,17 @@ struct PitchEstimator {
     // lags 0 .. one past the search; later lags are not computed.
     QVector<double> work;
     // The frame's autocorrelation for the AMDF and cepstrum methods' check
-    // that the frame repeats at the lag found (frameSize values; empty for
-    // the ACF method, whose curve is that already).
+    // that the frame repeats at the lag found, when the lag itself and two
+    // shorter ones do not settle it (frameSize values; empty for the ACF
+    // method, whose curve is that already).
     QVector<double> scratch;
     // The autocorrelation's transform, at least frameSize + maxLag + 1 long
-    // so the lag sums come out unwrapped: the ACF method's curve, and the
-    // other methods' check that the frame repeats at the lag they found.
-    // Plans keep their buffers, so copies share it rather than copy it.
+    // so the lag sums come out unwrapped: the ACF method's curve (the
+    // smoothest length), and the other methods' check that the frame repeats
+    // at the lag they found (a length FFTW runs fast; for the cepstrum a
+    // power of two, which divides the cepstrum's own transform so that its
+    // power spectrum serves). Plans keep their buffers, so copies share it
+    // rather than copy it.
     std::shared_ptr<FftTransform> acfFft;
     // The cepstrum's own transform, at least twice the frame long, for when
     // the analyser's is shorter (see pitchCepstrum). Only scratch space, so

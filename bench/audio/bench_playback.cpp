@@ -1,7 +1,9 @@
 // Playback against a running sound server (run it with PULSE_SERVER set, as
 // scripts/test's server or any other): how long stop() of a playing
 // 10-minute file takes, and how the blocks reach the analysis after Play
-// (time to the first block, blocks a second after it).
+// (time to the first block, blocks a second after it), on the sink as it is
+// (an idle null sink renders 2 s ahead) and on the sink kept awake by a
+// low-latency recording of its monitor.
 #include "audio/wavreader.h"
 
 #include <QAudioDeviceInfo>
@@ -10,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtEndian>
@@ -98,12 +101,25 @@ void BM_StopALongPlayback(benchmark::State &state)
 BENCHMARK(BM_StopALongPlayback)->Arg(8000)->Arg(48000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Play to the first block, then 3 s of blocks: the first block's delay and
-// the blocks a second after it, as counters.
+// the blocks a second after it, as counters. Arguments: the rate, and 1 to
+// keep the sink awake.
 void BM_BlocksAfterPlay(benchmark::State &state)
 {
-    if (QAudioDeviceInfo::defaultOutputDevice().isNull()) {
+    const QAudioDeviceInfo output = QAudioDeviceInfo::defaultOutputDevice();
+    if (output.isNull()) {
         state.SkipWithError("no sound server");
         return;
+    }
+    QProcess awake;
+    if (state.range(1)) {
+        awake.setStandardOutputFile(QProcess::nullDevice());
+        awake.start(QStringLiteral("parec"), {"--raw", "--format=s16le", "--rate=8000", "--channels=1",
+                                              "--device=" + output.deviceName() + ".monitor", "--latency-msec=20"});
+        if (!awake.waitForStarted(5000)) {
+            state.SkipWithError("parec cannot record the monitor");
+            return;
+        }
+        spin(2500); // the sink's last long block of silence runs out
     }
     QTemporaryDir dir;
     const QString path = makeFile(dir, int(state.range(0)), 30);
@@ -141,8 +157,16 @@ void BM_BlocksAfterPlay(benchmark::State &state)
     }
     state.counters["first_block_ms"] = firstMs / qMax(1, n);
     state.counters["blocks_per_s"] = perSecond / qMax(1, n);
+    if (awake.state() != QProcess::NotRunning) {
+        awake.terminate();
+        awake.waitForFinished(5000);
+    }
 }
-BENCHMARK(BM_BlocksAfterPlay)->Arg(8000)->Arg(48000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BlocksAfterPlay)
+    ->ArgsProduct({{8000, 48000}, {0, 1}})
+    ->ArgNames({"rate", "awake"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

@@ -19,6 +19,7 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointF>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -610,6 +611,103 @@ TEST_F(FolderWidgetTest, RestartReloadsTheLoadedFileOnly)
     EXPECT_EQ(status.count(), 0);
     EXPECT_FALSE(browser->wavReader()->audioOutput()) << "a file named Error was loaded";
     EXPECT_TRUE(browser->loadedFile().isEmpty());
+}
+
+// Bytes this process has read through read(2) and its kin, files and pipes
+// alike; -1 where the kernel does not tell.
+qint64 bytesReadSoFar()
+{
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// Writes a 10-minute 48 kHz file with a short burst of `peak` at `at`
+// seconds; the rest is a hole, so the file costs no disk.
+bool writeTenMinutes(const QString &path, double at, int peak)
+{
+    const quint32 dataBytes = 48000u * 600u * 2u;
+    const QByteArray header = WavBuilder().riff(36 + dataBytes).fmt(1, 1, 48000, 16).id("data").u32(dataBytes).bytes();
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(header) != 44)
+        return false;
+    const QByteArray burst = le16(ramp(4800, -peak, peak));
+    return f.seek(44 + 2 * qint64(at * 48000)) && f.write(burst) == burst.size() && f.resize(44 + qint64(dataBytes));
+}
+
+// Stop is a reload of the same file: it rewinds the player and puts the
+// cursor back, and must not read a long file again for its picture (a tenth
+// of a second and more of a frozen window for ten minutes at 48 kHz). A file
+// that has changed on disk since is drawn anew.
+TEST_F(FolderWidgetTest, StopOfALongFileDoesNotReadItAgain)
+{
+    const QString path = root + "/long.wav";
+    ASSERT_TRUE(writeTenMinutes(path, 500.0, 20000));
+    make();
+    ASSERT_EQ(browser->loadFile(path), 1);
+    ASSERT_GT(wave()->dataCount(), 0);
+    EXPECT_DOUBLE_EQ(plot.yAxis->range().upper, 20000);
+    const auto drawn = [this] {
+        QVector<QPointF> points;
+        for (auto it = wave()->data()->constBegin(); it != wave()->data()->constEnd(); ++it)
+            points.append({it->key, it->value});
+        return points;
+    };
+    QVector<QPointF> picture = drawn();
+
+    const auto stop = [&] {
+        QSignalSpy status(browser, &FolderWidget::showStatusMesasge);
+        QSignalSpy play(browser, &FolderWidget::enablePlayButton);
+        QSignalSpy cleared(browser, &FolderWidget::restartPlot);
+        const qint64 before = bytesReadSoFar();
+        browser->restartWavReader();
+        QCoreApplication::processEvents();
+        const qint64 after = bytesReadSoFar();
+
+        EXPECT_NE(browser->wavReader()->state(), QAudio::ActiveState);
+        ASSERT_EQ(status.count(), 1);
+        EXPECT_EQ(status.last().at(0).toString(), "Refresh long");
+        EXPECT_EQ(cleared.count(), 1);
+        ASSERT_EQ(play.count(), 1);
+        EXPECT_TRUE(play.last().at(0).toBool());
+        EXPECT_EQ(cursor()->data()->at(0)->key, 0.0);
+        EXPECT_TRUE(drawn() == picture) << "the picture changed";
+        if (before >= 0 && after >= 0) {
+            // The headers of two handles, not 57.6 MB of samples.
+            EXPECT_LT(after - before, 1 << 20) << (after - before) << " bytes read";
+        }
+    };
+    {
+        SCOPED_TRACE("loaded, not playing");
+        browser->positionChanged(250000000);
+        stop();
+    }
+
+    // The file is replaced on disk (same size, another burst): the next stop
+    // shows the new one.
+    ASSERT_TRUE(writeTenMinutes(path, 100.0, 9000));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    }
+    browser->restartWavReader();
+    EXPECT_DOUBLE_EQ(plot.yAxis->range().upper, 9000);
+    EXPECT_FALSE(drawn() == picture);
+    picture = drawn();
+
+    SCOPED_TRACE("while playing");
+    if (!haveAudioOutput())
+        QUELVO_AUDIO_UNAVAILABLE("no audio output to play the long file");
+    ASSERT_TRUE(browser->wavReader()->play());
+    QSignalSpy positions(browser->wavReader(), &WavReader::processedUSecs);
+    ASSERT_TRUE(positions.wait(10000)) << "nothing was heard";
+    ASSERT_GT(cursor()->data()->at(0)->key, 0.0);
+    stop();
 }
 
 TEST_F(FolderWidgetTest, IdleGivesTheRefreshIcon)

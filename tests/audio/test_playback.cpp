@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <tests/support/audioserver.h>
+#include <tests/support/audiotest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -417,6 +418,67 @@ TEST(PlaybackCadence, BlocksFollowTheSoundInSmallSteps)
     QVector<int> sorted = frames;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_LE(sorted[sorted.size() / 2], rate / 20) << "blocks of " << sorted[sorted.size() / 2] << " frames";
+}
+
+// A sink no other stream keeps awake renders up to 2 s of silence ahead and
+// takes a new stream in bursts that long: a clip shorter than that is taken
+// whole at once, and the stream runs dry long before the clip has been
+// heard. The clip still reaches the analysis as it is heard, in small steps,
+// and ends once. Played right after another stream left the sink, as when a
+// second file follows a stopped one.
+TEST(PlaybackIdleSink, ClipShorterThanTheBurstsFollowsTheSoundAndEndsOnce)
+{
+    REQUIRE_OUTPUT();
+    audiotest::PrivateSink sink(QStringLiteral("quelvo_playback_tests"));
+    const QAudioDeviceInfo device = sink.output();
+    if (device.isNull())
+        QUELVO_AUDIO_UNAVAILABLE("cannot load a null sink of this test");
+    const int rate = 8000;
+    ASSERT_TRUE(writeFile(filePath("before.wav"), monoWav(sine(48000 * 5, 48000, 300, 6000), 48000)));
+    const QVector<qint16> clip = sine(rate, rate, 400, 8000);
+    ASSERT_TRUE(writeFile(filePath("clip.wav"), monoWav(clip, rate)));
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        {
+            WavReader before(nullptr, device);
+            ASSERT_EQ(before.load(filePath("before.wav")), 1);
+            before.setNotifyInterval(40);
+            Collector b;
+            b.attach(before);
+            ASSERT_TRUE(before.play());
+            const qint64 heard = round == 0 ? 1 : 300000;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !b.positions.isEmpty() && b.positions.last() >= heard; }, 10000));
+            before.stop();
+            before.resetOutput();
+        }
+        WavReader reader(nullptr, device);
+        ASSERT_EQ(reader.load(filePath("clip.wav")), 1);
+        reader.setNotifyInterval(40);
+        Collector c;
+        c.rate = rate;
+        c.attach(reader);
+        QVector<int> frames;
+        QVector<QAudio::State> stateAtBlock;
+        QObject::connect(&reader, &WavReader::bufferReady, [&](const QAudioBuffer &buffer) {
+            frames.append(buffer.frameCount());
+            stateAtBlock.append(reader.state());
+        });
+        ASSERT_TRUE(reader.play());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.idle(); }, 10000));
+        QTest::qWait(100); // a second end would show here
+        EXPECT_EQ(c.idleCount(), 1);
+        EXPECT_TRUE(c.samples == clip) << c.samples.size() << " samples delivered";
+        EXPECT_EQ(c.positions.last(), 1000000);
+        ASSERT_GE(frames.size(), 3);
+        EXPECT_LE(frames.first(), rate * 3 / 10) << "the first block came later than 0.3 s into the sound";
+        QVector<int> sorted = frames.mid(0, frames.size() - 1);
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_LE(sorted[sorted.size() / 2], rate / 20) << "blocks of " << sorted[sorted.size() / 2] << " frames";
+        // Until the last block the clip is still playing.
+        for (int i = 0; i + 1 < stateAtBlock.size(); ++i)
+            EXPECT_EQ(stateAtBlock[i], QAudio::ActiveState) << "block " << i;
+    }
 }
 
 // stop() and play() again at random moments: the delivery goes on exactly

@@ -5,6 +5,7 @@
 #include "engine/shorttime.h"
 #include "engine/vectors.h"
 #include "engine/windows.h"
+#include "tests/support/synthvoice.h"
 
 #include <gtest/gtest.h>
 
@@ -453,6 +454,159 @@ TEST(Pitch, FastLagCurvesMatchTheDirectFormula)
                 << c.rate << " Hz, f0 " << f0;
         }
         EXPECT_GT(pitched, 0) << c.rate;
+    }
+}
+
+// The magnitude differences run in the widest vectors the processor has;
+// each lag must still be summed in the direct formula's order, to the bit,
+// for every remainder the vector loops leave (lags beyond a whole vector,
+// rows beyond a whole block of four).
+TEST(Pitch, AmdfCurveIsTheDirectSumsToTheBit)
+{
+    struct Config { int rate; int n; int lo; int hi; };
+    const Config configs[] = {
+        {8000, 320, 100, 500},   // lags to 80
+        {8000, 321, 97, 500},    // to 82: odd frame, odd last lag
+        {8000, 160, 51, 800},    // to 156: the lags reach nearly across
+        {16000, 643, 113, 450},  // to 141
+        {44100, 1764, 100, 500}, // to 441
+        {48000, 4800, 80, 5000}, // to 600
+    };
+    std::mt19937 rng(5);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    for (const Config &c : configs) {
+        PitchEstimator amdf = estimator(Amdf, c.n, c.rate, c.lo, c.hi, -200, 1.0);
+        const int top = std::min(amdf.maxLag, c.n - 1);
+        const QVector<double> window = createWindow(c.n, Hamming);
+        for (double f0 : {107.0, 190.0, 263.0}) {
+            QVector<double> frame(c.n);
+            for (int i = 0; i < c.n; ++i) {
+                const double t = double(i) / c.rate;
+                frame[i] = window[i] * (0.4 * std::sin(2 * M_PI * f0 * t)
+                                        + 0.2 * std::sin(2 * M_PI * 2 * f0 * t + 0.5)
+                                        + 0.01 * noise(rng));
+            }
+            ASSERT_TRUE(isVoiced(frame));
+            double p = 0;
+            pitchAmdf(amdf, frame, p);
+            const QVector<double> ref = directAmdf(frame, top);
+            for (int k = 0; k <= top; ++k)
+                ASSERT_EQ(amdf.work[k], ref[k]) << c.rate << " Hz, n " << c.n << ", lag " << k;
+        }
+    }
+}
+
+// The repeat check takes the autocorrelation where it is cheapest: the lag
+// and two shorter ones when they settle it, else the whole curve from the
+// cepstrum's own power spectrum, from a transform of the frame, or from the
+// direct sums. Every way gives the same pitch, and AMDF gives the slow
+// search's. The frames: vowels (settled at the lags), a period whose
+// autocorrelation dips deeply only near a twelfth of it (only the whole
+// curve shows the valley: the frame repeats), brown noise (agrees with
+// itself at short lags but does not repeat) and white noise.
+TEST(Pitch, RepeatCheckAgreesWhicheverWayTheAutocorrelationComes)
+{
+    struct Config { int rate; int period; int fftSize; };
+    const Config configs[] = {{8000, 50, 512}, {44100, 270, 2048}};
+    for (const Config &c : configs) {
+        const int n = c.rate / 25;
+        const double f0 = double(c.rate) / c.period;
+        const QVector<double> window = createWindow(n, Hamming);
+        QVector<QVector<double>> frames;
+        QVector<QString> kinds;
+        for (double f : {120.0, 160.0, 210.0}) {
+            QVector<double> x(n, 0.0);
+            for (int i = 0; i < n; ++i)
+                for (int h = 1; h <= 8; ++h)
+                    x[i] += window[i] * 0.3 / h * std::sin(2 * M_PI * h * f * i / c.rate + 0.4 * h);
+            frames.append(x);
+            kinds.append(QStringLiteral("vowel"));
+        }
+        QVector<double> sixth(n);
+        for (int i = 0; i < n; ++i)
+            sixth[i] = window[i] * (0.5 * std::sin(2 * M_PI * 6 * f0 * i / c.rate)
+                                    + 0.05 * std::sin(2 * M_PI * f0 * i / c.rate + 1));
+        frames.append(sixth);
+        kinds.append(QStringLiteral("sixth harmonic"));
+        const QVector<double> brown = synth::brownNoise(c.rate, 0.5, -20, 3);
+        const QVector<double> white = synth::whiteNoise(c.rate, 0.5, -20, 4);
+        for (int start = 0; start + n <= brown.size(); start += n) {
+            for (const QVector<double> *noise : {&brown, &white}) {
+                QVector<double> x = noise->mid(start, n);
+                for (int i = 0; i < n; ++i)
+                    x[i] *= window[i];
+                frames.append(x);
+                kinds.append(noise == &brown ? QStringLiteral("brown") : QStringLiteral("white"));
+            }
+        }
+
+        // The sixth-harmonic frame repeats at the period, yet neither half
+        // nor a third of it dips far enough: only the whole curve says so.
+        {
+            const QVector<double> acf = directAcf(sixth, c.period);
+            double magnitude = 0, energy = 0;
+            for (int i = 0; i + c.period < n; ++i)
+                magnitude += std::abs(sixth[i] * sixth[i + c.period]);
+            for (double v : sixth)
+                energy += v * v;
+            const double deepEnough = acf[c.period] - 0.5 * magnitude;
+            ASSERT_GE(acf[c.period], 0.5 * magnitude);
+            EXPECT_GT(acf[c.period / 2], deepEnough);
+            EXPECT_GT(acf[c.period / 3], deepEnough);
+            EXPECT_LE(*std::min_element(acf.begin() + 1, acf.begin() + c.period), deepEnough);
+        }
+
+        // Around the period only: its sixth part and the lags next to it
+        // fall outside, so the period is the one extremum searched.
+        const int lo = 150, hi = 180;
+        PitchEstimator amdf = estimator(Amdf, n, c.rate, lo, hi, -200, 1.0);
+        PitchEstimator amdfDirect = estimator(Amdf, n, c.rate, lo, hi, -200, 1.0);
+        amdfDirect.acfFft.reset();
+        FftTransform fft = createFftTransform(c.fftSize, c.fftSize / 2 + 1);
+        PitchEstimator cep = estimator(Cepstrum, n, c.rate, lo, hi, -200, 1.0);
+        ASSERT_TRUE(cep.acfFft && cep.cepstrumFft);
+        ASSERT_GT(cep.cepstrumFft->size, c.fftSize); // the own transform serves
+        ASSERT_EQ(cep.cepstrumFft->size % cep.acfFft->size, 0);
+        PitchEstimator cepOwnForward = estimator(Cepstrum, n, c.rate, lo, hi, -200, 1.0);
+        const int unshared = cep.acfFft->size + 6; // divides no power of two
+        cepOwnForward.acfFft =
+            std::make_shared<FftTransform>(createFftTransform(unshared, unshared / 2 + 1));
+        PitchEstimator cepDirect = estimator(Cepstrum, n, c.rate, lo, hi, -200, 1.0);
+        cepDirect.acfFft.reset();
+
+        int pitched = 0, refused = 0;
+        for (int f = 0; f < frames.size(); ++f) {
+            const QVector<double> &x = frames[f];
+            SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << qPrintable(kinds[f]) << " " << f);
+            double p = -1, q = -1;
+            pitchAmdf(amdf, x, p);
+            pitchAmdf(amdfDirect, x, q);
+            EXPECT_EQ(p, q);
+            if (isVoiced(x)) {
+                const int top = std::min(amdf.maxLag, n - 1);
+                QVector<double> refAcf = directAcf(x, top);
+                refAcf[0] = 0;
+                for (double v : x)
+                    refAcf[0] += v * v;
+                EXPECT_DOUBLE_EQ(p, slowPitch(x, directAmdf(x, top), refAcf, c.rate, amdf.minLag,
+                                              amdf.maxLag, false));
+            }
+
+            double shared = -1, own = -1, direct = -1;
+            pitchCepstrum(fft, cep, x, shared);
+            pitchCepstrum(fft, cepOwnForward, x, own);
+            pitchCepstrum(fft, cepDirect, x, direct);
+            EXPECT_EQ(shared, own);
+            EXPECT_EQ(shared, direct);
+            pitched += shared > 0;
+            refused += shared == 0;
+            if (kinds[f] == QLatin1String("sixth harmonic")) {
+                EXPECT_NEAR(p, f0, 0.02 * f0);
+                EXPECT_NEAR(shared, f0, 0.02 * f0);
+            }
+        }
+        EXPECT_GT(pitched, 0) << c.rate;
+        EXPECT_GT(refused, 0) << c.rate;
     }
 }
 

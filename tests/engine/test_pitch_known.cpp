@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QHash>
 
 #include <cmath>
 
@@ -21,19 +20,12 @@ const int kMethods[] = {Acf, Amdf, Cepstrum};
 QVector<ChainFrame> run(const QString &name, int rate, int method, double level = -80,
                         double tolerance = 0.30, synth::F0Track *truth = nullptr)
 {
-    // Each signal is made once per rate and shared by the methods and dials.
-    struct Made { QVector<double> x; synth::F0Track f0; };
-    static QHash<QString, Made> made;
-    const QString key = name + QString::number(rate);
-    if (!made.contains(key)) {
-        Made m;
-        EXPECT_TRUE(synth::catalogueSignal(name, rate, m.x, m.f0)) << qPrintable(name);
-        made.insert(key, m);
-    }
-    const Made &m = made[key];
+    QVector<double> x;
+    synth::F0Track f0;
+    EXPECT_TRUE(synth::catalogueSignal(name, rate, x, f0)) << qPrintable(name);
     if (truth)
-        *truth = m.f0;
-    return runPitchChain(m.x, chainFor(name, rate, method, level, tolerance));
+        *truth = f0;
+    return runPitchChain(x, chainFor(name, rate, method, level, tolerance));
 }
 
 } // namespace

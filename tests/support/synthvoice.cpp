@@ -1,5 +1,6 @@
 #include "tests/support/synthvoice.h"
 
+#include <QHash>
 #include <QPair>
 
 #include <algorithm>
@@ -105,6 +106,7 @@ QVector<double> makeVoice(const VoiceSpec &spec)
     double envelope = 0;
     double phase = 0;
     double last = 100.0; // the voice dies away at its last f0
+    QVector<double> weight(1, 0.0); // k^-tilt, grown as lower f0s need more harmonics
     for (int i = 0; i < n; ++i) {
         const double f0 = spec.f0(i / fs);
         const bool voiced = f0 > 0;
@@ -118,12 +120,15 @@ QVector<double> makeVoice(const VoiceSpec &spec)
         const double f = last;
         phase = std::fmod(phase + 2 * kPi * f / fs, 2 * kPi);
         const int harmonics = int(std::ceil(top / f)) - 1;
+        while (weight.size() <= harmonics)
+            weight.append(std::pow(double(weight.size()), -spec.tilt));
+        const double *weights = weight.constData();
         // sin(k phase) by the Chebyshev recursion.
         const double c2 = 2 * std::cos(phase);
         double sPrev = 0, s = std::sin(phase), sum = 0;
         for (int k = 1; k <= harmonics; ++k) {
             const double hf = k * f;
-            double w = std::pow(double(k), -spec.tilt);
+            double w = weights[k];
             if (hf > taperFrom)
                 w *= 0.5 * (1 + std::cos(kPi * (hf - taperFrom) / (top - taperFrom)));
             sum += w * s;
@@ -258,7 +263,9 @@ QStringList catalogue()
     return {"steady", "glide", "male", "female", "high", "front", "low60", "vibrato", "brown", "pink"};
 }
 
-bool catalogueSignal(const QString &name, int rate, QVector<double> &samples, F0Track &truth)
+namespace {
+
+bool makeCatalogueSignal(const QString &name, int rate, QVector<double> &samples, F0Track &truth)
 {
     VoiceSpec spec;
     spec.rate = rate;
@@ -306,6 +313,31 @@ bool catalogueSignal(const QString &name, int rate, QVector<double> &samples, F0
     }
     samples = makeVoice(spec);
     truth = spec.f0;
+    return true;
+}
+
+} // namespace
+
+bool catalogueSignal(const QString &name, int rate, QVector<double> &samples, F0Track &truth)
+{
+    // Each signal is made once per rate: the tables run it through many
+    // methods and dials, and a second of voice at 48 kHz sums a few hundred
+    // harmonics for every sample.
+    struct Made {
+        QVector<double> samples;
+        F0Track truth;
+    };
+    static QHash<QPair<QString, int>, Made> made;
+    const QPair<QString, int> key(name, rate);
+    auto it = made.constFind(key);
+    if (it == made.constEnd()) {
+        Made m;
+        if (!makeCatalogueSignal(name, rate, m.samples, m.truth))
+            return false;
+        it = made.insert(key, m);
+    }
+    samples = it->samples;
+    truth = it->truth;
     return true;
 }
 

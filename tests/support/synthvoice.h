@@ -71,7 +71,8 @@ QVector<double> brownNoise(int rate, double seconds, double rmsDbfs, unsigned se
 //   pink     pink noise at -50 dBFS, no voice (a quiet room)
 // Voices sit at -20 dBFS over a -60 dBFS white floor.
 QStringList catalogue();
-// False for a name not in the catalogue.
+// False for a name not in the catalogue. Each signal is made once per rate
+// and name and kept for the run.
 bool catalogueSignal(const QString &name, int rate, QVector<double> &samples, F0Track &truth);
 
 // One analysed frame: where it lies in the file and the pitch it got (0: none).
