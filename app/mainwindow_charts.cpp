@@ -197,9 +197,11 @@ void MainWindow::applyChartSettings()
     if (m_colorMap)
         m_colorMap->setGradient(spectrogramGradient(colorGradientFromIndex(c->spectrogramColorMap())));
 
-    energy->replot();
-    pitch->replot();
-    spectrogram->replot();
+    // Queued: a rebuild is often followed at once by restartPlot, and the
+    // two coalesce into one redraw when the event loop next runs.
+    energy->replot(QCustomPlot::rpQueuedReplot);
+    pitch->replot(QCustomPlot::rpQueuedReplot);
+    spectrogram->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void MainWindow::chartTools()
@@ -230,9 +232,11 @@ void MainWindow::restartPlot()
     m_missedUsecs = 0;
     showSkippedAudio();
     clearCurves(true, true);
-    ui->chartEnergy->replot();
-    ui->chartPitch->replot();
-    ui->chartSpectrogram->replot();
+    // Queued: Stop, a reload and a rebuild each ask for this, and one redraw
+    // serves them all.
+    ui->chartEnergy->replot(QCustomPlot::rpQueuedReplot);
+    ui->chartPitch->replot(QCustomPlot::rpQueuedReplot);
+    ui->chartSpectrogram->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void MainWindow::updateSpectrogramChart()
