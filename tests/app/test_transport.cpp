@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QtEndian>
@@ -284,6 +285,39 @@ TEST_F(TransportTest, PlayMovesTheCursorAndEndsInTheRefreshState)
     EXPECT_TRUE(showsIcon(play->icon(), kIcons + "play.png"));
 }
 
+// Play after the end of a file that has since gone: the refresh fails and
+// leaves file mode, nothing plays, the chain stays at the file's rate and
+// the next rebuild takes the recorder's.
+TEST_F(TransportTest, PlayAfterTheFileWentLeavesFileMode)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    build();
+    const QString song = QDir::current().filePath("going22k.wav");
+    ASSERT_TRUE(writeToneWav(song, 22050, 0.3));
+    auto *folder = part<FolderWidget>("folderWidget");
+    ASSERT_EQ(folder->loadFile(song), 1);
+    QAction *play = part<QAction>("actionPlay");
+    play->trigger();
+    ASSERT_TRUE(waitFor([&] { return showsIcon(play->icon(), kIcons + "refresh.png"); }, 15000))
+        << "the playback never ran out";
+    ASSERT_TRUE(QFile::remove(song));
+
+    play->trigger();
+    EXPECT_FALSE(window->fileMode());
+    EXPECT_FALSE(play->isEnabled());
+    EXPECT_NE(folder->wavReader()->state(), QAudio::ActiveState);
+    EXPECT_FALSE(showsIcon(play->icon(), kIcons + "stop.png"));
+    EXPECT_TRUE(statusText().contains("Error refreshing file going22k")) << statusText().toStdString();
+    EXPECT_EQ(window->analysisRate(), 22050);
+
+    WhenActive<QDialog> answer([](QDialog *d) { ::part<QPushButton>(*d, "saveButton")->click(); });
+    part<QAction>("actionProcessSettings")->trigger();
+    ASSERT_TRUE(answer.seen());
+    EXPECT_EQ(window->analysisRate(), 8000);
+    EXPECT_EQ(window->reportValues().sampleRate, 8000);
+}
+
 // A path that is not a file takes no recording: a FIFO would block the
 // window for good, and a device node was once removed by a failed take. One
 // box names the file; the node stays as it was; the window never shows
@@ -297,8 +331,9 @@ TEST_F(TransportTest, ARecordingPathThatIsNotAFileIsRefusedAndLeftAlone)
     // A device node of our own (a copy of /dev/null's numbers) where root may
     // make one; a link to /dev/null elsewhere.
     const QString device = QDir::current().filePath("take.dev");
-    if (mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+    if (mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
         ASSERT_TRUE(QFile::link("/dev/null", device));
+    }
     struct Case {
         QString path;
         const char *why;
