@@ -805,7 +805,7 @@ TEST(RecorderTest, AKilledRecordingLosesAtMostOneSecond)
     // Audio captured when the kill comes: past the first second, so a
     // 64 KiB block at 16 and 48 kHz would have been written already.
     constexpr qint64 kKillAfterUs = 2500000;
-    // The loss allowed: the second the issue allows. What stays in flight
+    // The loss allowed: one second of audio. What stays in flight
     // on a busy machine (a probe buffer on its way to the GUI thread, the
     // pipeline's queue) is tens of milliseconds, far inside it.
     constexpr double kMaxLossSeconds = 1.0;
