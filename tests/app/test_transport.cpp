@@ -46,6 +46,11 @@ using namespace windowtest;
 namespace {
 
 constexpr int kFirstUseTimeoutMs = 20000;
+// After a stop, a stray second capture could only start from a queued call or
+// a timer the stop left behind. Running the event loop this long lets those
+// fire; it checks an absence, so on a busy machine it can at worst miss a late
+// fault, never fail a sound build.
+constexpr int kStrayStartMarginMs = 200;
 const QString kIcons = QStringLiteral(":/resources/icons/");
 
 // A 700 Hz tone (16000 of full scale 32767) into the default sink while it
@@ -177,7 +182,7 @@ TEST_F(TransportTest, RecordDuringPlaybackStopsItAndRunsOneCapture)
     EXPECT_NE(reader->state(), QAudio::ActiveState);
     part<QAction>("actionRecord")->trigger();
     ASSERT_TRUE(waitFor([&] { return window->recorder()->state() == 0; }, 10000));
-    waitFor([] { return false; }, 200);
+    waitFor([] { return false; }, kStrayStartMarginMs);
     EXPECT_EQ(window->recorder()->state(), 0);
     EXPECT_EQ(starts, 1);
     qint64 data = 0;
@@ -240,7 +245,7 @@ TEST_F(TransportTest, EveryCallerThatMeansStopEndsTheRecording)
         EXPECT_EQ(window->fileMode(), c.fileMode);
         qint64 data = 0;
         EXPECT_TRUE(waitFor([&] { return wavHeaderComplete(file, &data); }, 10000));
-        waitFor([] { return false; }, 100);
+        waitFor([] { return false; }, kStrayStartMarginMs);
         EXPECT_EQ(starts, 1);
         window.reset();
     }
