@@ -118,6 +118,10 @@ private:
     void applyChartSettings();
     void configureProcessing();
     void reloadRecorderSettings();
+    // The loaded file is the source no longer (it could not be reloaded):
+    // the recorder's rate is what the next rebuild takes. The chain as
+    // built stays until then.
+    void leaveFileMode();
     // The one way to end a recording: waits, bounded, until the file is
     // finalised. Does nothing when none runs.
     void stopRecording();
@@ -138,6 +142,9 @@ private:
     LiveAnalysis::Views shownViews() const;
     // Redraws the shown charts from the store, once per buffer.
     void drawCharts();
+    // Empties the energy or pitch curve and gives its axis the scale of
+    // the chain's measure.
+    void clearCurves(bool energy, bool pitch);
     void drawSpectrogram();
     void showBlockTime(qint64 nsecs, int blocks);
     void showSkippedAudio();
@@ -174,5 +181,4 @@ private:
     bool m_energyChanged = false;
     bool m_pitchChanged = false;
     qint64 m_rowsAtDraw = -1;                   // the chain's spectral rows at the last draw, -1 none
-    QVector<double> m_curveX, m_curveY;         // scratch for a curve's shown points
 };

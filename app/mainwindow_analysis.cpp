@@ -25,7 +25,11 @@
 void MainWindow::configureProcessing()
 {
     // The file's rate in file mode, the recorder's otherwise; the recorder's
-    // path has told the processing dialog already.
+    // path has told the processing dialog already. A player that holds no
+    // file has no rate: the file is the source no longer, and neither the
+    // dialog nor the chain is ever given a rate of 0 or less.
+    if (m_fileMode && wavReader()->format().sampleRate() <= 0)
+        leaveFileMode();
     int rate = 0;
     if (m_fileMode) {
         rate = wavReader()->format().sampleRate();
@@ -34,6 +38,15 @@ void MainWindow::configureProcessing()
         rate = m_recorder->sampleRate();
     }
     buildAnalysis(rate);
+}
+
+void MainWindow::leaveFileMode()
+{
+    if (!m_fileMode)
+        return;
+    m_fileMode = false;
+    // The dialog checks its window against the rate of the next rebuild.
+    m_processSettingsDialog->setSampleRate(m_recorder->sampleRate());
 }
 
 ProcessingSettings MainWindow::processingSettings() const
@@ -63,8 +76,13 @@ ProcessingSettings MainWindow::processingSettings() const
 
 void MainWindow::buildAnalysis(int rate)
 {
+    const bool wasBuilt = m_analysis.isBuilt();
+    const int shortTimeBefore = m_analysis.shortTimeMethod();
     if (!m_analysis.rebuild(processingSettings(), rate))
         return;
+    // A curve of the other short-time measure would stand under the new
+    // label until the next block; the first build gives both axes a scale.
+    clearCurves(!wasBuilt || m_analysis.shortTimeMethod() != shortTimeBefore, !wasBuilt);
     m_droppedBlocks = 0;
     m_missedUsecs = 0;
     m_energyChanged = m_pitchChanged = false;

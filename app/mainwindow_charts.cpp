@@ -12,7 +12,6 @@
 #include "settings/indexmaps.h"
 #include "settings/processsettingsdialog.h"
 
-#include <QMediaRecorder>
 #include <qcustomplot.h>
 
 #include <algorithm>
@@ -31,28 +30,34 @@ void showTickMarks(QCPAxis *axis, bool show)
     axis->setSubTickLength(show ? 2 : 0, 0);
 }
 
-// A range the axis takes: QCustomPlot ignores equal bounds, so a flat
-// curve gets a unit of room on each side.
-QCPRange curveRange(double lo, double hi)
+// Room above and below a curve: a tenth of its span and at least `least`,
+// so a steady line sits inside the chart with numbers about it rather than
+// on its edge, where QCustomPlot would also refuse equal bounds.
+QCPRange paddedRange(double lo, double hi, double least)
 {
-    if (!(lo < hi))
-        return QCPRange(lo - 1, hi + 1);
-    return QCPRange(lo, hi);
+    const double pad = std::max(0.1 * (hi - lo), least);
+    return QCPRange(lo - pad, hi + pad);
 }
+
+// The least room on each side, in each curve's unit.
+constexpr double kPitchRoomHz = 5;
+constexpr double kEnergyRoomDb = 1;
+constexpr double kRateRoom = 0.01;
 
 // Below any level a frame of 16-bit samples can have: where digital silence
 // (-inf dB) sits when no frame shown has a finite level.
 constexpr double kSilenceFloorDb = -100;
 
-// The finite range of the newest n values of y; `found` is false when
-// none of them is finite.
-void tailRange(const QVector<double> &y, int n, double &lo, double &hi, bool &found)
+// The range of the newest n values of y that `counts`; `found` is false
+// when none does.
+template <typename Counts>
+void tailRange(const QVector<double> &y, int n, Counts counts, double &lo, double &hi, bool &found)
 {
     found = false;
     lo = hi = 0;
     for (int i = y.size() - n; i < y.size(); ++i) {
         const double v = y[i];
-        if (!std::isfinite(v))
+        if (!counts(v))
             continue;
         if (!found) {
             lo = hi = v;
@@ -64,29 +69,69 @@ void tailRange(const QVector<double> &y, int n, double &lo, double &hi, bool &fo
     }
 }
 
-// Puts the newest `heard` points of (x, y) on the graph: older points hold
-// the series' fill, not analysed frames. Non-finite values (the -inf dB of a
-// silent frame) are drawn at the lowest finite value shown, so no chart is
-// handed one. Returns the range of what is shown.
-QCPRange showCurve(QCPGraph *graph, const QVector<double> &x, const QVector<double> &y, int heard,
-                   QVector<double> &shownX, QVector<double> &shownY)
+bool isFinite(double v)
 {
-    const int n = std::max(0, std::min({heard, x.size(), y.size()}));
-    double lo, hi;
+    return std::isfinite(v);
+}
+
+bool isPitch(double v)
+{
+    return std::isfinite(v) && v > 0;
+}
+
+// Puts the values y on the graph at the newest y.size() keys of x.
+void showTail(QCPGraph *graph, const QVector<double> &x, const QVector<double> &y)
+{
+    const int n = std::min(x.size(), y.size());
+    graph->setData(x.mid(x.size() - n), y.mid(y.size() - n), true);
+}
+
+// The newest `heard` values of y: older points hold the series' fill, not
+// analysed frames. Non-finite values (the -inf dB of a silent frame) are
+// drawn at the lowest finite value shown, so no chart is handed one; `lo`
+// and `hi` are the range of what is shown.
+QVector<double> heardTail(const QVector<double> &y, int heard, double &lo, double &hi)
+{
+    const int n = std::max(0, std::min(heard, y.size()));
     bool found;
-    tailRange(y, n, lo, hi, found);
+    tailRange(y, n, isFinite, lo, hi, found);
     if (!found)
         lo = hi = kSilenceFloorDb;
-    const int from = y.size() - n;
-    const int xFrom = x.size() - n;
-    shownX.resize(n);
-    shownY.resize(n);
-    for (int i = 0; i < n; ++i) {
-        shownX[i] = x[xFrom + i];
-        shownY[i] = std::isfinite(y[from + i]) ? y[from + i] : lo;
-    }
-    graph->setData(shownX, shownY, true);
-    return curveRange(lo, hi);
+    QVector<double> tail = y.mid(y.size() - n);
+    for (double &v : tail)
+        if (!std::isfinite(v))
+            v = lo;
+    return tail;
+}
+
+// The pitch range the chain searches, for a chart with no voiced frame to
+// show: its limits in order, within 0 .. half the rate.
+QCPRange searchRange(const LiveAnalysis &analysis)
+{
+    const ProcessingSettings &s = analysis.settings();
+    const double nyquist = std::max(1, analysis.sampleRate() / 2);
+    const double lo = std::max(0.0, double(std::min(s.pitchMin, s.pitchMax)));
+    const double hi = std::min(nyquist, double(std::max(s.pitchMin, s.pitchMax)));
+    return lo < hi ? QCPRange(lo, hi) : QCPRange(0, nyquist);
+}
+
+// The pitch axis for pitches lo .. hi: padded, and no room below 0 Hz.
+QCPRange pitchRange(double lo, double hi)
+{
+    const QCPRange r = paddedRange(lo, hi, kPitchRoomHz);
+    return QCPRange(std::max(0.0, r.lower), r.upper);
+}
+
+// The energy chart's unit, by the chain's short-time method.
+double energyRoom(const LiveAnalysis &analysis)
+{
+    return analysis.shortTimeMethod() != 0 ? kRateRoom : kEnergyRoomDb;
+}
+
+// Where an empty energy chart looks: the whole scale of its unit.
+QCPRange emptyEnergyRange(const LiveAnalysis &analysis)
+{
+    return analysis.shortTimeMethod() != 0 ? QCPRange(0, 1) : QCPRange(kSilenceFloorDb, 0);
 }
 
 } // namespace
@@ -116,7 +161,10 @@ void MainWindow::initCharts()
 void MainWindow::applyChartSettings()
 {
     const ChartSettingsDialog *c = m_chartSettingsDialog;
-    const double span = m_processSettingsDialog->bufferTime();
+    // The span of the chain that was built, which the series and the colour
+    // map cover: the processing dialog's getter changes on Restore without
+    // a rebuild.
+    const double span = m_analysis.isBuilt() ? m_analysis.store().span : m_processSettingsDialog->bufferTime();
     const double nyquist = m_analysis.sampleRate() / 2;
 
     QCustomPlot *energy = ui->chartEnergy;
@@ -149,15 +197,31 @@ void MainWindow::applyChartSettings()
     if (m_colorMap)
         m_colorMap->setGradient(spectrogramGradient(colorGradientFromIndex(c->spectrogramColorMap())));
 
-    energy->replot();
-    pitch->replot();
-    spectrogram->replot();
+    // Queued: a rebuild is often followed at once by restartPlot, and the
+    // two coalesce into one redraw when the event loop next runs.
+    energy->replot(QCustomPlot::rpQueuedReplot);
+    pitch->replot(QCustomPlot::rpQueuedReplot);
+    spectrogram->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void MainWindow::chartTools()
 {
     if (m_chartSettingsDialog->exec() == QDialog::Accepted)
         applyChartSettings();
+}
+
+void MainWindow::clearCurves(bool energy, bool pitch)
+{
+    // An empty chart shows the scale its next curve will be read on.
+    if (energy) {
+        m_energyGraph->data()->clear();
+        ui->chartEnergy->yAxis->setRange(emptyEnergyRange(m_analysis));
+    }
+    if (pitch) {
+        m_pitchGraph->data()->clear();
+        const QCPRange search = searchRange(m_analysis);
+        ui->chartPitch->yAxis->setRange(pitchRange(search.lower, search.upper));
+    }
 }
 
 void MainWindow::restartPlot()
@@ -167,16 +231,17 @@ void MainWindow::restartPlot()
     m_droppedBlocks = 0;
     m_missedUsecs = 0;
     showSkippedAudio();
-    m_energyGraph->data()->clear();
-    m_pitchGraph->data()->clear();
-    ui->chartEnergy->replot();
-    ui->chartPitch->replot();
-    ui->chartSpectrogram->replot();
+    clearCurves(true, true);
+    // Queued: Stop, a reload and a rebuild each ask for this, and one redraw
+    // serves them all.
+    ui->chartEnergy->replot(QCustomPlot::rpQueuedReplot);
+    ui->chartPitch->replot(QCustomPlot::rpQueuedReplot);
+    ui->chartSpectrogram->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void MainWindow::updateSpectrogramChart()
 {
-    if (m_recorder->state() == QMediaRecorder::RecordingState)
+    if (m_recorder->recorderState() == RecorderState::Recording)
         return;
     if (wavReader()->state() == QAudio::ActiveState)
         return;
@@ -189,24 +254,28 @@ void MainWindow::drawCharts()
     const AnalysisStore &s = m_analysis.store();
     if (m_energyChanged && ui->actionShowEnergy->isChecked()) {
         m_energyChanged = false;
-        ui->chartEnergy->yAxis->setRange(
-            showCurve(m_energyGraph, s.energy.x, s.energy.y, m_analysis.energyHeard(), m_curveX, m_curveY));
+        double lo, hi;
+        const QVector<double> shown = heardTail(s.energy.y, m_analysis.energyHeard(), lo, hi);
+        showTail(m_energyGraph, s.energy.x, shown);
+        ui->chartEnergy->yAxis->setRange(paddedRange(lo, hi, energyRoom(m_analysis)));
         ui->chartEnergy->replot();
     }
     if (m_pitchChanged && ui->actionShowPitch->isChecked()) {
         m_pitchChanged = false;
-        // Only the shown curve is smoothed; the axis takes the raw range.
+        // Unvoiced frames are gaps and each voiced run is smoothed alone;
+        // the axis takes the range of the heard, unsmoothed pitches.
         const QVector<double> &raw = s.pitch.y;
         const int heard = std::max(0, std::min(m_analysis.pitchHeard(), raw.size()));
-        QVector<double> shown = raw;
-        const QVector<double> smoothed = smoothCurve(raw.mid(raw.size() - heard));
-        std::copy(smoothed.constBegin(), smoothed.constEnd(), shown.end() - heard);
+        showTail(m_pitchGraph, s.pitch.x, smoothVoicedRuns(raw.mid(raw.size() - heard)));
         double lo, hi;
         bool found;
-        tailRange(raw, heard, lo, hi, found);
-        showCurve(m_pitchGraph, s.pitch.x, shown, heard, m_curveX, m_curveY);
-        const QCPRange range = curveRange(lo, hi);
-        ui->chartPitch->yAxis->setRange(range);
+        tailRange(raw, heard, isPitch, lo, hi, found);
+        if (!found) {
+            const QCPRange search = searchRange(m_analysis);
+            lo = search.lower;
+            hi = search.upper;
+        }
+        ui->chartPitch->yAxis->setRange(pitchRange(lo, hi));
         ui->chartPitch->replot();
     }
     if (m_rowsAtDraw != m_analysis.spectralRows() && ui->actionShowSpectrogram->isChecked()) {

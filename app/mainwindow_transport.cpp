@@ -33,12 +33,15 @@ void MainWindow::record()
 
     // A playing file stops first. Its reload announces the file again, which
     // turns file mode on: only then is file mode left, so the recording runs
-    // with the analysis built at the recorder's rate.
+    // with the analysis built at the recorder's rate. A file that has gone
+    // fails its reload and leaves file mode there: the recorder's settings
+    // are applied all the same.
+    const bool leaving = m_fileMode;
     if (wavReader()->state() == QAudio::ActiveState) {
         setPlayIcon(QString::fromLatin1(kPlayIcon));
         ui->folderWidget->restartWavReader();
     }
-    if (m_fileMode) {
+    if (leaving || m_fileMode) {
         m_fileMode = false;
         reloadRecorderSettings();
     }
@@ -71,8 +74,12 @@ void MainWindow::play()
         ui->folderWidget->restartWavReader();
         return;
     }
-    if (state == QAudio::IdleState)
+    if (state == QAudio::IdleState) {
         ui->folderWidget->restartWavReader();
+        // The file has gone: the refresh said so and left file mode.
+        if (!m_fileMode)
+            return;
+    }
 
     setPlayIcon(QString::fromLatin1(kStopIcon));
     restartPlot();
@@ -86,8 +93,13 @@ void MainWindow::play()
 
 void MainWindow::fileLoaded(bool state)
 {
-    if (!state)
+    // Play is also disabled while a folder is selected; only a player left
+    // without a file (a refresh of a file that has gone) ends file mode.
+    if (!state) {
+        if (ui->folderWidget->loadedFile().isEmpty())
+            leaveFileMode();
         return;
+    }
     stopRecording();
     m_fileMode = true;
     setPlayIcon(QString::fromLatin1(kPlayIcon));

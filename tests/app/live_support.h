@@ -3,6 +3,8 @@
 // from them, the charts' data and the processing dialog driven as a user
 // would.
 #include "app/mainwindow.h"
+#include "settings/processsettingsdialog.h"
+#include "tests/support/dialog_driver.h"
 #include "window_support.h"
 
 #include <QAbstractButton>
@@ -10,11 +12,11 @@
 #include <QAudioBuffer>
 #include <QAudioFormat>
 #include <QComboBox>
-#include <QTimer>
 #include <QVector>
 #include <QtEndian>
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -95,8 +97,19 @@ inline bool allFinite(const QVector<double> &v)
     return true;
 }
 
+// Every value is a pitch (finite, above 0) or a gap (NaN).
+inline bool pitchesOrGaps(const QVector<double> &v)
+{
+    for (double x : v)
+        if (!std::isnan(x) && !(std::isfinite(x) && x > 0))
+            return false;
+    return true;
+}
+
+// The median of the values that are not gaps.
 inline double median(QVector<double> v)
 {
+    v.erase(std::remove_if(v.begin(), v.end(), [](double x) { return std::isnan(x); }), v.end());
     if (v.isEmpty())
         return std::nan("");
     std::sort(v.begin(), v.end());
@@ -110,35 +123,34 @@ inline QVector<double> last(const QVector<double> &v, int n)
 
 // Opens the processing dialog through its menu entry, sets the three method
 // lists and presses Save (or Restore then Close when `restoreAndClose`).
+// False when the dialog did not show; one that does not go within the
+// driver's bounds fails the test and is closed.
 inline bool runProcessingDialog(MainWindow &w, int shortTime, int pitch, int spectral,
                                 bool restoreAndClose = false)
 {
-    bool driven = false;
-    QTimer::singleShot(0, [&] {
-        windowtest::waitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
-        QWidget *dialog = QApplication::activeModalWidget();
-        if (!dialog)
-            return;
-        auto *shortTimeList = dialog->findChild<QComboBox *>(QStringLiteral("shortTimeMethodCombobox"));
-        auto *pitchList = dialog->findChild<QComboBox *>(QStringLiteral("pitchMethodCombobox"));
-        auto *spectralList = dialog->findChild<QComboBox *>(QStringLiteral("spectrogramMethod"));
-        if (!shortTimeList || !pitchList || !spectralList) {
-            dialog->close();
+    WhenActive<ProcessSettingsDialog> answer([&](ProcessSettingsDialog *dialog) {
+        auto *shortTimeList = part<QComboBox>(*dialog, "shortTimeMethodCombobox");
+        auto *pitchList = part<QComboBox>(*dialog, "pitchMethodCombobox");
+        auto *spectralList = part<QComboBox>(*dialog, "spectrogramMethod");
+        auto *restore = part<QAbstractButton>(*dialog, "restoreButton");
+        auto *close = part<QAbstractButton>(*dialog, "closeButton");
+        auto *save = part<QAbstractButton>(*dialog, "saveButton");
+        if (!shortTimeList || !pitchList || !spectralList || !restore || !close || !save) {
+            dialog->reject();
             return;
         }
         shortTimeList->setCurrentIndex(shortTime);
         pitchList->setCurrentIndex(pitch);
         spectralList->setCurrentIndex(spectral);
         if (restoreAndClose) {
-            dialog->findChild<QAbstractButton *>(QStringLiteral("restoreButton"))->click();
-            dialog->findChild<QAbstractButton *>(QStringLiteral("closeButton"))->click();
+            restore->click();
+            close->click();
         } else {
-            dialog->findChild<QAbstractButton *>(QStringLiteral("saveButton"))->click();
+            save->click();
         }
-        driven = true;
     });
     w.findChild<QAction *>(QStringLiteral("actionProcessSettings"))->trigger();
-    return driven;
+    return answer.seen();
 }
 
 } // namespace livetest

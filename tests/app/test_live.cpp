@@ -2,17 +2,21 @@
 // per-buffer path (no audio server): blocks, rates, methods, hostile
 // settings, what the charts are given and what the status bar says.
 #include "app/controlwidget.h"
+#include "app/curvesmoothing.h"
 #include "app/folderwidget.h"
 #include "app/liveanalysis.h"
 #include "app/mainwindow.h"
 #include "app/spectrogrampainter.h"
 #include "audio/recorder.h"
 #include "live_support.h"
+#include "settings/chartsettingsdialog.h"
+#include "settings/processsettingsdialog.h"
 #include "tests/support/window_fixture.h"
 #include "window_support.h"
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSlider>
@@ -56,11 +60,12 @@ protected:
         return texts.join(" | ");
     }
 
-    // Every value any of the three charts was handed is finite.
+    // Every value any of the three charts was handed is finite, but for
+    // the pitch chart's gaps.
     void expectChartsFinite()
     {
         EXPECT_TRUE(allFinite(graphValues(chart("chartEnergy"))));
-        EXPECT_TRUE(allFinite(graphValues(chart("chartPitch"))));
+        EXPECT_TRUE(pitchesOrGaps(graphValues(chart("chartPitch"))));
         for (const char *name : {"chartEnergy", "chartPitch", "chartSpectrogram"}) {
             const QCPRange r = chart(name)->yAxis->range();
             EXPECT_TRUE(std::isfinite(r.lower) && std::isfinite(r.upper)) << name;
@@ -144,8 +149,8 @@ TEST_F(LiveTest, AToneShowsItsPitchAndLevelAtEveryRate)
         // places the period within a small part of one lag step (25 Hz at
         // 8 kHz); the window's taper leans the peak a little short.
         const double step = 1.0;
-        // The smoothing leaves out what lies past the newest point: skip two.
-        const QVector<double> pitch = last(graphValues(chart("chartPitch")), 42).mid(0, 40);
+        // The newest points too: the smoothing leaves the heard pitch there.
+        const QVector<double> pitch = last(graphValues(chart("chartPitch")), 40);
         ASSERT_EQ(pitch.size(), 40);
         for (double p : pitch)
             EXPECT_NEAR(p, 200, step);
@@ -159,14 +164,20 @@ TEST_F(LiveTest, AToneShowsItsPitchAndLevelAtEveryRate)
 
 // The curves show analysed frames only, never the series' initial fill, and
 // a silent frame's -inf dB as the lowest level shown (or -100 dB when
-// nothing but silence has been heard).
+// nothing but silence has been heard); unvoiced frames are gaps in the
+// pitch curve. The energy axis has room about the levels shown: a tenth of
+// their span, at least 1 dB.
 TEST_F(LiveTest, CurvesShowHeardFramesWithSilenceAtTheBottom)
 {
     build();
     feed(*window, toSamples(QVector<double>(3200, 0.0)), 80, 8000);
     QVector<double> energy = graphValues(chart("chartEnergy"));
     EXPECT_EQ(energy, QVector<double>(20, -100.0));
-    EXPECT_EQ(graphValues(chart("chartPitch")), QVector<double>(20, 0.0));
+    const QVector<double> pitch = graphValues(chart("chartPitch"));
+    ASSERT_EQ(pitch.size(), 20);
+    for (double p : pitch)
+        EXPECT_TRUE(std::isnan(p)) << p;
+    EXPECT_EQ(chart("chartEnergy")->yAxis->range(), QCPRange(-101, -99));
 
     feed(*window, toSamples(sine(8000, 0.6, 200, 0.5)), 80, 8000);
     energy = graphValues(chart("chartEnergy"));
@@ -175,8 +186,11 @@ TEST_F(LiveTest, CurvesShowHeardFramesWithSilenceAtTheBottom)
     EXPECT_GT(lowest, -100);
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(energy[i], lowest) << i;
-    EXPECT_EQ(chart("chartEnergy")->yAxis->range().lower, lowest);
-    EXPECT_NEAR(chart("chartEnergy")->yAxis->range().upper, -13.04, 0.1);
+    const double highest = *std::max_element(energy.begin(), energy.end());
+    EXPECT_NEAR(highest, -13.04, 0.1);
+    const double room = std::max(1.0, (highest - lowest) / 10);
+    EXPECT_DOUBLE_EQ(chart("chartEnergy")->yAxis->range().lower, lowest - room);
+    EXPECT_DOUBLE_EQ(chart("chartEnergy")->yAxis->range().upper, highest + room);
     // The keys are the newest positions of the span: the last at its end.
     EXPECT_NEAR((chart("chartEnergy")->graph(0)->data()->constEnd() - 1)->key, 5.0, 0.05);
 }
@@ -263,8 +277,9 @@ TEST_F(LiveTest, EveryViewShowsAToneAtItsHeight)
         feed(*window, toSamples(sine(8000, 1.0, c.frequency, 0.5)), 80, 8000);
         const SpectrogramPainter &p = window->spectrogramMap()->painter();
         ASSERT_GT(p.rows(), 0);
-        if (c.method == 3)
+        if (c.method == 3) {
             EXPECT_EQ(p.rows(), 30);
+        }
         const int newest = p.columns() - 1;
         int brightest = 0;
         for (int r = 1; r < p.rows(); ++r)
@@ -428,3 +443,284 @@ TEST_F(LiveTest, EdgeSettingsAtALowRateKeepTheChainUsable)
 }
 
 } // namespace
+
+namespace {
+
+// The window's dialog of type T, made once with it.
+template <typename T>
+T *windowDialog()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<T *>(w))
+            return d;
+    return nullptr;
+}
+
+// The newest `heard` raw pitches of the store, as the chart reads them.
+QVector<double> heardPitches(const MainWindow &w)
+{
+    return last(w.analysisStore().pitch.y, w.analysis().pitchHeard());
+}
+
+// The pitch axis for raw pitches lo .. hi: a tenth of the span on each
+// side, at least 5 Hz, nothing below 0.
+QCPRange expectedPitchRange(double lo, double hi)
+{
+    const double room = std::max(5.0, (hi - lo) / 10);
+    return QCPRange(std::max(0.0, lo - room), hi + room);
+}
+
+void voicedExtremes(const QVector<double> &pitch, double &lo, double &hi)
+{
+    lo = 1e9;
+    hi = -1e9;
+    for (double p : pitch)
+        if (p > 0) {
+            lo = std::min(lo, p);
+            hi = std::max(hi, p);
+        }
+}
+
+QVector<double> concat(std::initializer_list<QVector<double>> parts)
+{
+    QVector<double> all;
+    for (const QVector<double> &p : parts)
+        all += p;
+    return all;
+}
+
+} // namespace
+
+// Processing Settings > Restore then Close changes the dialog's buffer time
+// without a rebuild; a Save in Chart Settings afterwards keeps the three x
+// axes on the span of the chain that was built, which the series and the
+// colour map cover.
+TEST_F(LiveTest, AChartSaveAfterAProcessingRestoreKeepsTheBuiltSpan)
+{
+    rawStore().setValue(SettingsKeys::ProcessingBufferTime, 10);
+    rawStore().sync();
+    build();
+    window->show();
+    ASSERT_EQ(window->analysisStore().span, 10);
+    ASSERT_TRUE(runProcessingDialog(*window, 0, 0, 0, true));
+    ProcessSettingsDialog *processing = windowDialog<ProcessSettingsDialog>();
+    ASSERT_NE(processing, nullptr);
+    ASSERT_EQ(processing->bufferTime(), 5) << "Restore did not reach the dialog's getters";
+    EXPECT_EQ(window->analysisStore().span, 10) << "Restore and Close rebuilt the chain";
+
+    WhenActive<ChartSettingsDialog> answer(
+        [](ChartSettingsDialog *d) { ::part<QAbstractButton>(*d, "saveButton")->click(); });
+    part<QAction>("actionChartSettings")->trigger();
+    ASSERT_TRUE(answer.seen());
+    for (const char *name : {"chartEnergy", "chartPitch", "chartSpectrogram"})
+        EXPECT_EQ(chart(name)->xAxis->range(), QCPRange(0, 10)) << name;
+    EXPECT_EQ(window->spectrogramMap()->data()->keyRange(), QCPRange(0, 10));
+
+    // The newest point sits at the right end of the axis.
+    feed(*window, toSamples(voice(8000, 0.5, 150)), 80, 8000);
+    EXPECT_NEAR((chart("chartEnergy")->graph(0)->data()->constEnd() - 1)->key, 10.0, 0.05);
+}
+
+// A refresh of a loaded file that has gone leaves file mode: the chain as
+// built stays, at the file's rate, and the next rebuild (Processing Save)
+// takes the recorder's rate. No rate of 0 or less reaches the chain, its
+// dump, the report or the processing dialog.
+TEST_F(LiveTest, ARefreshOfAFileThatWentLeavesFileMode)
+{
+    build();
+    window->show();
+    auto *folder = part<FolderWidget>("folderWidget");
+    ProcessSettingsDialog *processing = windowDialog<ProcessSettingsDialog>();
+    ASSERT_NE(processing, nullptr);
+    auto info = [processing] { return processing->findChild<QLabel *>("labelInfo")->text(); };
+    const QString file = QDir::current().filePath("gone.wav");
+    ASSERT_TRUE(writeToneWav(file, 22050, 0.5));
+    ASSERT_EQ(folder->loadFile(file), 1);
+    ASSERT_TRUE(window->fileMode());
+    feed(*window, toSamples(voice(22050, 0.5, 150)), 220, 22050);
+    const qint64 analysed = window->analysedBlocks();
+    ASSERT_GT(analysed, 0);
+
+    ASSERT_TRUE(QFile::remove(file));
+    testing::internal::CaptureStdout();
+    folder->restartWavReader();
+    EXPECT_FALSE(window->fileMode());
+    EXPECT_FALSE(part<QAction>("actionPlay")->isEnabled());
+    EXPECT_TRUE(statusText().contains("Error refreshing file gone")) << statusText().toStdString();
+    // Nothing rebuilt: the chain and what it has shown stay.
+    EXPECT_EQ(window->analysisRate(), 22050);
+    EXPECT_EQ(window->analysedBlocks(), analysed);
+    EXPECT_EQ(window->reportValues().sampleRate, 22050);
+    EXPECT_FALSE(info().contains("-1")) << info().toStdString();
+
+    WhenActive<ProcessSettingsDialog> answer(
+        [](ProcessSettingsDialog *d) { ::part<QAbstractButton>(*d, "saveButton")->click(); });
+    part<QAction>("actionProcessSettings")->trigger();
+    ASSERT_TRUE(answer.seen());
+    const std::string dump = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(window->analysisRate(), 8000);
+    EXPECT_EQ(window->inputBlockSize(), 320);
+    EXPECT_EQ(window->reportValues().sampleRate, 8000);
+    EXPECT_NE(dump.find("Samplerate = 8000 Hz."), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("-1"), std::string::npos) << dump;
+    EXPECT_TRUE(info().contains("= 8000 Hz")) << info().toStdString();
+    EXPECT_FALSE(info().contains("-1")) << info().toStdString();
+
+    // The recorder's audio is analysed at its rate.
+    feed(*window, toSamples(sine(8000, 0.4, 200, 0.5)), 80, 8000);
+    EXPECT_EQ(window->analysedBlocks(), 10);
+    EXPECT_NEAR(median(last(graphValues(chart("chartPitch")), 10)), 200, 2.6);
+}
+
+// Unvoiced frames are gaps in the drawn pitch, never 0 Hz joined to the
+// voiced ones; each voiced run is smoothed within itself; the axis spans
+// the heard voiced pitches, padded, not down to 0.
+TEST_F(LiveTest, PitchIsDrawnWithGapsAndSmoothedWithinVoicedRuns)
+{
+    build();
+    const QVector<double> x = concat({QVector<double>(2400, 0.0), voice(8000, 0.5, 150),
+                                      QVector<double>(2400, 0.0), voice(8000, 0.5, 220),
+                                      QVector<double>(800, 0.0)});
+    feed(*window, toSamples(x), 80, 8000);
+    const QVector<double> raw = heardPitches(*window);
+    const QVector<double> drawn = graphValues(chart("chartPitch"));
+    ASSERT_EQ(drawn.size(), raw.size());
+    ASSERT_EQ(raw.size(), 2 * window->analysedBlocks()) << "two frames a block";
+
+    int runs = 0;
+    for (int i = 0; i < raw.size(); ++i) {
+        if (raw[i] > 0 && (i == 0 || raw[i - 1] <= 0))
+            ++runs;
+        if (raw[i] <= 0) {
+            EXPECT_TRUE(std::isnan(drawn[i])) << "no gap at " << i << ": " << drawn[i];
+        } else {
+            EXPECT_TRUE(std::isfinite(drawn[i])) << "a gap at voiced frame " << i;
+        }
+    }
+    EXPECT_GE(runs, 2);
+    // The graph holds what the run-wise smoothing gives for the heard pitch.
+    const QVector<double> expected = smoothVoicedRuns(raw);
+    for (int i = 0; i < raw.size(); ++i) {
+        if (!std::isnan(expected[i])) {
+            EXPECT_DOUBLE_EQ(drawn[i], expected[i]) << i;
+        }
+    }
+    // Nothing drawn between 0 and the voices: no rise from 0, no fall to it.
+    for (int i = 0; i < drawn.size(); ++i) {
+        if (!std::isnan(drawn[i])) {
+            EXPECT_GT(drawn[i], 120) << i;
+        }
+    }
+    double lo, hi;
+    voicedExtremes(raw, lo, hi);
+    EXPECT_EQ(chart("chartPitch")->yAxis->range(), expectedPitchRange(lo, hi));
+    EXPECT_GT(chart("chartPitch")->yAxis->range().lower, 100);
+}
+
+// A steady line is inside its chart with room on both sides and tick
+// numbers about it: a 150 Hz vowel and a 440 Hz tone on the pitch chart,
+// the tone's level on the energy chart.
+TEST_F(LiveTest, ASteadyLineSitsInsideThePaddedRange)
+{
+    struct Case { const char *what; QVector<double> signal; double pitch; } cases[] = {
+        {"150 Hz vowel", voice(8000, 1.0, 150), 150},
+        {"440 Hz tone", sine(8000, 1.0, 440, 0.5), 440},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        build();
+        window->show();
+        feed(*window, toSamples(c.signal), 80, 8000);
+        const QVector<double> raw = heardPitches(*window);
+        const QVector<double> drawn = graphValues(chart("chartPitch"));
+        double lo, hi;
+        voicedExtremes(raw, lo, hi);
+        ASSERT_NEAR(lo, c.pitch, 3);
+        ASSERT_NEAR(hi, c.pitch, 3);
+        const QCPRange pitchRange = chart("chartPitch")->yAxis->range();
+        EXPECT_EQ(pitchRange, expectedPitchRange(lo, hi));
+        for (double p : drawn) {
+            if (!std::isnan(p)) {
+                EXPECT_GE(p - pitchRange.lower, 4) << p;
+                EXPECT_GE(pitchRange.upper - p, 4) << p;
+            }
+        }
+
+        const QVector<double> energy = graphValues(chart("chartEnergy"));
+        const double quietest = *std::min_element(energy.begin(), energy.end());
+        const double loudest = *std::max_element(energy.begin(), energy.end());
+        const QCPRange energyRange = chart("chartEnergy")->yAxis->range();
+        EXPECT_GE(quietest - energyRange.lower, 1);
+        EXPECT_GE(energyRange.upper - loudest, 1);
+
+        // Drawn, the axis carries numbers below and above the line.
+        window->grab();
+        const QVector<double> ticks = chart("chartPitch")->yAxis->tickVector();
+        EXPECT_TRUE(std::any_of(ticks.begin(), ticks.end(), [&](double t) { return t < c.pitch; }));
+        EXPECT_TRUE(std::any_of(ticks.begin(), ticks.end(), [&](double t) { return t >= c.pitch; }));
+        window.reset();
+    }
+}
+
+// The newest drawn point shows the pitch heard, block after block, and so
+// does the first point of every voiced run: no smoothing-edge dip.
+TEST_F(LiveTest, TheNewestPointShowsThePitchHeard)
+{
+    build();
+    const QVector<qint16> s = toSamples(
+        concat({QVector<double>(1600, 0.0), voice(8000, 1.0, 150), QVector<double>(1600, 0.0),
+                voice(8000, 0.4, 150)}));
+    int checked = 0;
+    for (int from = 0; from < s.size(); from += 320) {
+        window->analyseBuffer(bufferOf(s, from, 320, 8000));
+        const QVector<double> raw = heardPitches(*window);
+        const QVector<double> drawn = graphValues(chart("chartPitch"));
+        ASSERT_EQ(drawn.size(), raw.size());
+        if (raw.isEmpty() || !(raw.last() > 0))
+            continue;
+        EXPECT_EQ(drawn.last(), raw.last()) << "block at " << from;
+        EXPECT_NEAR(drawn.last(), 150, 3) << "block at " << from;
+        ++checked;
+    }
+    EXPECT_GE(checked, 30) << "of 35 blocks of voice";
+    const QVector<double> raw = heardPitches(*window);
+    const QVector<double> drawn = graphValues(chart("chartPitch"));
+    int starts = 0;
+    for (int i = 1; i < raw.size(); ++i) {
+        if (raw[i] > 0 && !(raw[i - 1] > 0)) {
+            EXPECT_EQ(drawn[i], raw[i]) << "the run starting at " << i;
+            ++starts;
+        }
+    }
+    EXPECT_GE(starts, 2);
+}
+
+// Switching Short Time Energy and AZCR with Save relabels the energy chart
+// and clears the curve of the other measure at once; a Save that keeps the
+// measure keeps the curve until the next block.
+TEST_F(LiveTest, SwitchingTheShortTimeMeasureClearsTheOldCurve)
+{
+    build();
+    window->show();
+    const QVector<qint16> tone = toSamples(sine(8000, 0.5, 1000, 0.5));
+    feed(*window, tone, 80, 8000);
+    ASSERT_FALSE(graphValues(chart("chartEnergy")).isEmpty());
+
+    ASSERT_TRUE(runProcessingDialog(*window, 1, 0, 0));
+    EXPECT_EQ(chart("chartEnergy")->yAxis->label(), "Normalized AZCR");
+    EXPECT_TRUE(graphValues(chart("chartEnergy")).isEmpty()) << "dB under the AZCR label";
+    EXPECT_EQ(chart("chartEnergy")->yAxis->range(), QCPRange(0, 1));
+    feed(*window, tone, 80, 8000);
+    EXPECT_NEAR(median(graphValues(chart("chartEnergy"))), 0.25, 0.01);
+
+    ASSERT_TRUE(runProcessingDialog(*window, 1, 1, 0));
+    EXPECT_FALSE(graphValues(chart("chartEnergy")).isEmpty()) << "the same measure was cleared";
+
+    ASSERT_TRUE(runProcessingDialog(*window, 0, 0, 0));
+    EXPECT_EQ(chart("chartEnergy")->yAxis->label(), "Energy (dB)");
+    EXPECT_TRUE(graphValues(chart("chartEnergy")).isEmpty()) << "rates under the dB label";
+    EXPECT_EQ(chart("chartEnergy")->yAxis->range(), QCPRange(-100, 0));
+    feed(*window, tone, 80, 8000);
+    EXPECT_NEAR(median(graphValues(chart("chartEnergy"))), -13.04, 0.1);
+}

@@ -143,7 +143,7 @@ TEST_F(LiveAudioTest, SwitchingEveryMethodDuringPlaybackKeepsTheChartsFinite)
                 ASSERT_TRUE(waitFor([&] { return window->analysedBlocks() >= 4; }, kAnalysisResumesMs))
                     << "the playback stopped reaching the analysis";
                 EXPECT_TRUE(allFinite(graphValues(chart("chartEnergy"))));
-                EXPECT_TRUE(allFinite(graphValues(chart("chartPitch"))));
+                EXPECT_TRUE(pitchesOrGaps(graphValues(chart("chartPitch"))));
                 const SpectrogramPainter &p = window->spectrogramMap()->painter();
                 ASSERT_TRUE(p.hasPicture());
                 bool finite = true;

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QtEndian>
@@ -45,6 +46,11 @@ using namespace windowtest;
 namespace {
 
 constexpr int kFirstUseTimeoutMs = 20000;
+// After a stop, a stray second capture could only start from a queued call or
+// a timer the stop left behind. Running the event loop this long lets those
+// fire; it checks an absence, so on a busy machine it can at worst miss a late
+// fault, never fail a sound build.
+constexpr int kStrayStartMarginMs = 200;
 const QString kIcons = QStringLiteral(":/resources/icons/");
 
 // A 700 Hz tone (16000 of full scale 32767) into the default sink while it
@@ -176,7 +182,7 @@ TEST_F(TransportTest, RecordDuringPlaybackStopsItAndRunsOneCapture)
     EXPECT_NE(reader->state(), QAudio::ActiveState);
     part<QAction>("actionRecord")->trigger();
     ASSERT_TRUE(waitFor([&] { return window->recorder()->state() == 0; }, 10000));
-    waitFor([] { return false; }, 200);
+    waitFor([] { return false; }, kStrayStartMarginMs);
     EXPECT_EQ(window->recorder()->state(), 0);
     EXPECT_EQ(starts, 1);
     qint64 data = 0;
@@ -239,7 +245,7 @@ TEST_F(TransportTest, EveryCallerThatMeansStopEndsTheRecording)
         EXPECT_EQ(window->fileMode(), c.fileMode);
         qint64 data = 0;
         EXPECT_TRUE(waitFor([&] { return wavHeaderComplete(file, &data); }, 10000));
-        waitFor([] { return false; }, 100);
+        waitFor([] { return false; }, kStrayStartMarginMs);
         EXPECT_EQ(starts, 1);
         window.reset();
     }
@@ -284,6 +290,39 @@ TEST_F(TransportTest, PlayMovesTheCursorAndEndsInTheRefreshState)
     EXPECT_TRUE(showsIcon(play->icon(), kIcons + "play.png"));
 }
 
+// Play after the end of a file that has since gone: the refresh fails and
+// leaves file mode, nothing plays, the chain stays at the file's rate and
+// the next rebuild takes the recorder's.
+TEST_F(TransportTest, PlayAfterTheFileWentLeavesFileMode)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    build();
+    const QString song = QDir::current().filePath("going22k.wav");
+    ASSERT_TRUE(writeToneWav(song, 22050, 0.3));
+    auto *folder = part<FolderWidget>("folderWidget");
+    ASSERT_EQ(folder->loadFile(song), 1);
+    QAction *play = part<QAction>("actionPlay");
+    play->trigger();
+    ASSERT_TRUE(waitFor([&] { return showsIcon(play->icon(), kIcons + "refresh.png"); }, 15000))
+        << "the playback never ran out";
+    ASSERT_TRUE(QFile::remove(song));
+
+    play->trigger();
+    EXPECT_FALSE(window->fileMode());
+    EXPECT_FALSE(play->isEnabled());
+    EXPECT_NE(folder->wavReader()->state(), QAudio::ActiveState);
+    EXPECT_FALSE(showsIcon(play->icon(), kIcons + "stop.png"));
+    EXPECT_TRUE(statusText().contains("Error refreshing file going22k")) << statusText().toStdString();
+    EXPECT_EQ(window->analysisRate(), 22050);
+
+    WhenActive<QDialog> answer([](QDialog *d) { ::part<QPushButton>(*d, "saveButton")->click(); });
+    part<QAction>("actionProcessSettings")->trigger();
+    ASSERT_TRUE(answer.seen());
+    EXPECT_EQ(window->analysisRate(), 8000);
+    EXPECT_EQ(window->reportValues().sampleRate, 8000);
+}
+
 // A path that is not a file takes no recording: a FIFO would block the
 // window for good, and a device node was once removed by a failed take. One
 // box names the file; the node stays as it was; the window never shows
@@ -297,8 +336,9 @@ TEST_F(TransportTest, ARecordingPathThatIsNotAFileIsRefusedAndLeftAlone)
     // A device node of our own (a copy of /dev/null's numbers) where root may
     // make one; a link to /dev/null elsewhere.
     const QString device = QDir::current().filePath("take.dev");
-    if (mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+    if (mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
         ASSERT_TRUE(QFile::link("/dev/null", device));
+    }
     struct Case {
         QString path;
         const char *why;
