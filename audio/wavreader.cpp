@@ -34,6 +34,16 @@ constexpr qint64 kReconnectWindowMs = 9000;
 bool g_outputLost = false;
 QElapsedTimer g_sinceLoss;
 
+qint64 steadyMs()
+{
+    static const QElapsedTimer origin = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return origin.elapsed();
+}
+
 bool playable(const QAudioFormat &format)
 {
     return isMonoPCMS16LE(format) && format.sampleRate() >= WavReader::kMinSampleRate
@@ -132,7 +142,7 @@ WavReader::WavReader(QObject *parent)
 }
 
 WavReader::WavReader(QObject *parent, const QAudioDeviceInfo &device)
-    : QObject(parent), m_device(device)
+    : QObject(parent), m_device(device), m_clock(steadyMs)
 {
     Q_UNUSED(kMetaTypes);
     m_deliveryTimer.setSingleShot(true);
@@ -144,6 +154,11 @@ WavReader::WavReader(QObject *parent, const QAudioDeviceInfo &device)
 WavReader::~WavReader()
 {
     releaseAll();
+}
+
+void WavReader::setClock(Clock clock)
+{
+    m_clock = clock ? std::move(clock) : Clock(steadyMs);
 }
 
 void WavReader::retireOutput()
@@ -448,14 +463,15 @@ void WavReader::deliverPending()
     // After a slow consumer the output needs the GUI thread to refill its
     // buffer; a delivery now would starve it into gaps. Wait a little.
     if (s == QAudio::ActiveState && !m_playback->exhausted() && outputStarved()) {
-        if (!m_deferredSince.isValid())
-            m_deferredSince.start();
-        if (!m_deferredSince.hasExpired(kMaxDeferMs)) {
+        const qint64 now = m_clock();
+        if (m_deferredSinceMs < 0)
+            m_deferredSinceMs = now;
+        if (now - m_deferredSinceMs <= kMaxDeferMs) {
             scheduleDelivery(kRetryMs);
             return;
         }
     }
-    m_deferredSince.invalidate();
+    m_deferredSinceMs = -1;
     deliverUpTo(smoothHeardBytes());
 }
 
@@ -467,14 +483,16 @@ qint64 WavReader::smoothHeardBytes()
     // on, and never past what the server has taken.
     const qint64 taken = takenDataBytes();
     const qint64 bytesPerSecond = m_format.bytesForDuration(1000000);
+    const qint64 now = m_clock();
     auto estimate = [&] {
-        const qint64 ran = m_heardClock.isValid() ? m_heardClock.elapsed() : 0;
+        const qint64 ran = m_heardClockRunning ? qMax<qint64>(0, now - m_heardSinceMs) : 0;
         return qMin(m_heardTaken, m_heardBase + ran * bytesPerSecond / 1000);
     };
     if (taken != m_heardTaken) {
         m_heardBase = qMin(estimate(), taken);
         m_heardTaken = taken;
-        m_heardClock.start();
+        m_heardSinceMs = now;
+        m_heardClockRunning = true;
     }
     const qint64 bytes = estimate();
     return bytes - bytes % qMax(1, m_format.bytesPerFrame());
@@ -483,7 +501,7 @@ qint64 WavReader::smoothHeardBytes()
 void WavReader::resetHeard()
 {
     m_heardBase = m_heardTaken = m_playBase;
-    m_heardClock.invalidate();
+    m_heardClockRunning = false;
 }
 
 void WavReader::watchTheEnd()

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QVector>
 
+#include <functional>
+
 class QAudioOutput;
 class WavFile;
 class WavPlaybackDevice;
@@ -43,9 +45,17 @@ public:
     static constexpr int kMinSampleRate = 1000;
     static constexpr int kMaxSampleRate = 384000;
 
+    // Milliseconds on a steady clock: what has been heard since the server's
+    // first take, and how long a delivery has waited for a refill, are
+    // judged by it. Tests give their own.
+    using Clock = std::function<qint64()>;
+
     explicit WavReader(QObject *parent = nullptr);
     WavReader(QObject *parent, const QAudioDeviceInfo &device);
     ~WavReader() override;
+
+    // An empty clock restores the steady one.
+    void setClock(Clock clock);
 
     // 1 loaded, 3 a WAV file in a format, variant (RIFX, RF64) or sample
     // rate (outside kMinSampleRate..kMaxSampleRate) the player does not take, 0 a file that cannot be read as WAV (anything but a
@@ -130,7 +140,8 @@ private:
     quint64 m_generation = 0; // changes whenever the output is replaced
     QTimer m_deliveryTimer;
     QTimer m_endWatch;
-    QElapsedTimer m_deferredSince;
+    Clock m_clock;
+    qint64 m_deferredSinceMs = -1; // on m_clock; -1 while no delivery waits
     QAudio::State m_reportedState = QAudio::StoppedState;
     bool m_delivering = false;
     bool m_endPending = false;
@@ -138,5 +149,6 @@ private:
     bool m_outputRunning = false; // play() started the current output
     qint64 m_heardTaken = 0;      // takenDataBytes() when it last changed
     qint64 m_heardBase = 0;       // the smoothed position then
-    QElapsedTimer m_heardClock;   // since then
+    qint64 m_heardSinceMs = 0;    // m_clock() then
+    bool m_heardClockRunning = false; // from the server's first take on
 };

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 
@@ -45,19 +46,20 @@ QString filePath(const QString &name)
 struct Collector {
     QVector<qint16> samples;
     QVector<qint64> positions;
-    QVector<qint64> positionWallMs;
+    // The player's clock at each position, when `clock` is set: the reading
+    // the position was worked out from, not when a slot happened to run.
+    QVector<qint64> positionClock;
     QVector<QAudio::State> states;
     int buffers = 0;
     bool eachBufferThenPosition = true;
     bool formatOk = true;
     int pendingBuffers = 0;
     int rate = 0;
-    QElapsedTimer clock;
+    std::function<qint64()> clock;
     std::function<void(const QAudioBuffer &)> onBuffer;
 
     void attach(WavReader &reader)
     {
-        clock.start();
         QObject::connect(&reader, &WavReader::bufferReady, &reader, [this](const QAudioBuffer &b) {
             formatOk = formatOk && isMonoPCMS16LE(b.format()) && (rate == 0 || b.format().sampleRate() == rate);
             const qint16 *d = b.constData<qint16>();
@@ -72,7 +74,8 @@ struct Collector {
             eachBufferThenPosition = eachBufferThenPosition && pendingBuffers == 1;
             pendingBuffers = 0;
             positions.append(us);
-            positionWallMs.append(clock.elapsed());
+            if (clock)
+                positionClock.append(clock());
         });
         QObject::connect(&reader, &WavReader::stateChangeg, &reader,
                          [this](QAudio::State s) { states.append(s); });
@@ -161,7 +164,15 @@ private:
     QProcess m_process;
 };
 
-// Records the null sink's monitor at 8 kHz mono, noting when each chunk came.
+// Records the null sink's monitor at 8 kHz mono, and tells on a clock when
+// a recorded sample was heard. A read holds only samples already heard, and
+// a busy thread reads them later still, never earlier: a sample was heard
+// no later than any read holding it, less the samples that came after it.
+// The earliest of the hundreds of reads that hold it is the answer, where
+// the one read that happens to bring it may come late. Only reads that hold
+// the sample count: the monitor stays empty for up to 2 s after it starts
+// (the sink's first latency), and anything it dropped before the sample
+// shifts only what came earlier.
 class MonitorRecording
 {
 public:
@@ -174,32 +185,22 @@ public:
         return {};
     }
 
-    // A small buffer keeps the arrival times close to the sound.
-    bool start(const QAudioDeviceInfo &device, int bufferBytes)
+    // Small chunks keep the reads close to the sound.
+    bool start(const QAudioDeviceInfo &device, int bufferBytes, const QElapsedTimer &clock)
     {
-        QAudioFormat f;
-        f.setCodec(QStringLiteral("audio/pcm"));
-        f.setSampleRate(kRate);
-        f.setChannelCount(1);
-        f.setSampleSize(16);
-        f.setSampleType(QAudioFormat::SignedInt);
-        f.setByteOrder(QAudioFormat::LittleEndian);
-        m_input = std::make_unique<QAudioInput>(device, f);
+        m_input = std::make_unique<QAudioInput>(device, audiotest::monoS16(kRate));
         m_input->setBufferSize(bufferBytes);
-        m_clock.start();
         m_io = m_input->start();
         if (!m_io)
             return false;
-        QObject::connect(m_io, &QIODevice::readyRead, [this] {
+        QObject::connect(m_io, &QIODevice::readyRead, [this, &clock] {
             const QByteArray b = m_io->readAll();
+            if (b.size() < 2)
+                return;
             const qint16 *s = reinterpret_cast<const qint16 *>(b.constData());
-            const int n = b.size() / 2;
-            const double now = m_clock.elapsed();
-            for (int i = 0; i < n; ++i) {
-                if (m_onsetMs < 0 && std::abs(s[i]) > kLoud)
-                    m_onsetMs = now - double(n - i) * 1000.0 / kRate;
+            for (int i = 0; i < b.size() / 2; ++i)
                 m_samples.append(s[i]);
-            }
+            m_reads.append({clock.nsecsElapsed() / 1e6, m_samples.size()});
         });
         // Wait until the capture really flows.
         return QTest::qWaitFor([this] { return m_samples.size() > kRate / 10; }, 5000);
@@ -210,18 +211,40 @@ public:
             m_input->stop();
     }
     const QVector<qint16> &samples() const { return m_samples; }
-    // Clock time at which the first loud sample was heard, or -1.
-    double onsetMs() const { return m_onsetMs; }
-    const QElapsedTimer &clock() const { return m_clock; }
+    // Clock time at which recorded sample `i` was heard, and how many reads
+    // held it; infinity when none did.
+    double heardMs(int i) const
+    {
+        double ms = std::numeric_limits<double>::infinity();
+        for (const Read &r : m_reads)
+            if (r.samples > i)
+                ms = qMin(ms, r.ms - (r.samples - i) * 1000.0 / kRate);
+        return ms;
+    }
+    int readsHolding(int i) const
+    {
+        return int(std::count_if(m_reads.begin(), m_reads.end(), [i](const Read &r) { return r.samples > i; }));
+    }
+    // The first loud sample, or -1.
+    int onset() const
+    {
+        for (int i = 0; i < m_samples.size(); ++i)
+            if (std::abs(m_samples[i]) > kLoud)
+                return i;
+        return -1;
+    }
 
     static constexpr int kRate = 8000;
 
 private:
+    struct Read {
+        double ms;   // on the clock, when it was read
+        int samples; // recorded by then
+    };
     std::unique_ptr<QAudioInput> m_input;
     QIODevice *m_io = nullptr;
     QVector<qint16> m_samples;
-    QElapsedTimer m_clock;
-    double m_onsetMs = -1;
+    QVector<Read> m_reads;
 };
 
 class Playback : public ::testing::TestWithParam<int>
@@ -343,7 +366,8 @@ TEST(PlaybackClips, ShortClipsReachIdleWithEverySample)
 }
 
 // A consumer that needs 40 or 120 ms per buffer: the sound goes on without a
-// gap and in real time, and still every sample arrives once.
+// gap and in real time, the blocks grow with the consumer's cost instead of
+// falling behind the sound, and still every sample arrives once.
 class SlowConsumer : public ::testing::TestWithParam<int>
 {
 };
@@ -351,6 +375,24 @@ class SlowConsumer : public ::testing::TestWithParam<int>
 TEST_P(SlowConsumer, SoundHasNoGapAndEverySampleArrives)
 {
     REQUIRE_OUTPUT();
+    // The longest quiet run inside the tone, in samples: a 400 Hz sine
+    // crosses zero in well under one sample, a dropout of the output lasts a
+    // period (20 ms) or more. 1 ms.
+    constexpr int kLongestGap = 8;
+    // How far the tone's length in the recording may be from the file's.
+    // The monitor's recording wavers by a few tens of samples even with a
+    // consumer that costs nothing, from where the stream is mixed into the
+    // sink's first chunk; a busy machine delays the sink's chunks but they
+    // carry their samples, so the length stays. 30 ms.
+    constexpr int kLengthTolerance = 240;
+    // How late the end may be told after the tone's last sample was heard,
+    // counted in the recording's own samples as they were written when the
+    // end came. The end follows the last sample heard by the player's 20 ms
+    // watch, the consumer's last slot and the event loop's lag: a few tenths
+    // of a second at most with every core busy, while a player that waited
+    // for the silence behind the data (the output's 2.5 s buffer) or fell
+    // behind the sound would show seconds. 1 s.
+    constexpr int kEndMarginMs = 1000;
     const int kSeconds = 2;
     const QVector<qint16> tone = sine(8000 * kSeconds, 8000, 400, 8000);
     ASSERT_TRUE(writeFile(filePath("tone.wav"), monoWav(tone, 8000)));
@@ -365,23 +407,32 @@ TEST_P(SlowConsumer, SoundHasNoGapAndEverySampleArrives)
     c.attach(reader);
     const int slotMs = GetParam();
     c.onBuffer = [slotMs](const QAudioBuffer &) { QThread::msleep(ulong(slotMs)); };
-    QElapsedTimer wall;
-    wall.start();
+    qint64 recordedAtTheEnd = -1;
+    QObject::connect(&reader, &WavReader::stateChangeg, &reader, [&](QAudio::State s) {
+        if (s == QAudio::IdleState && recordedAtTheEnd < 0)
+            recordedAtTheEnd = rec.size() / 2;
+    });
     ASSERT_TRUE(reader.play());
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.idle(); }, 20000));
-    const qint64 playedMs = wall.elapsed();
     // A little of the silence after the sound, so its end is in the file.
     const qint64 recorded = rec.size();
     EXPECT_TRUE(QTest::qWaitFor([&] { return rec.size() > recorded + 3200; }, 5000));
     const Sound s = analyse(rec.stop());
 
     ASSERT_GE(s.first, 0) << "nothing heard";
-    EXPECT_LE(s.longestGap, 8) << "a gap of " << s.longestGap << " samples in the sound";
-    // 2 s of tone, heard as 2 s (the monitor's own recording wavers by a
-    // few tens of samples even with a consumer that costs nothing).
-    EXPECT_NEAR(s.last - s.first, 8000 * kSeconds, 240);
-    RecordProperty("played_ms", int(playedMs));
-    EXPECT_LT(playedMs, kSeconds * 1000 + 2500);
+    EXPECT_LE(s.longestGap, kLongestGap) << "a gap of " << s.longestGap << " samples in the sound";
+    // 2 s of tone, heard as 2 s.
+    EXPECT_NEAR(s.last - s.first, 8000 * kSeconds, kLengthTolerance);
+    EXPECT_LE(recordedAtTheEnd - s.last, kEndMarginMs * 8) << "the end was told long after it was heard";
+    // Each block costs the consumer a slot, and holds what was heard
+    // meanwhile: from the first block to the end there is room for one block
+    // a slot, besides the first and the end's. The blocks come while the
+    // sound plays (2 s on the server's own clock) and the end within its
+    // margin; a slot on a busy machine only lasts longer. A player that
+    // handed out the sound in steps of its own would send 100 blocks of
+    // 20 ms and fall seconds behind.
+    RecordProperty("blocks", c.buffers);
+    EXPECT_LE(c.buffers, (kSeconds * 1000 + kEndMarginMs) / slotMs + 2);
     EXPECT_EQ(c.idleCount(), 1);
     EXPECT_TRUE(c.samples == tone) << c.samples.size() << " samples delivered";
 }
@@ -418,6 +469,61 @@ TEST(PlaybackCadence, BlocksFollowTheSoundInSmallSteps)
     QVector<int> sorted = frames;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_LE(sorted[sorted.size() / 2], rate / 20) << "blocks of " << sorted[sorted.size() / 2] << " frames";
+}
+
+// The position is the player's clock from the server's first take on, never
+// the server's bursts. With a clock the test moves, at half the pace of the
+// sound so that the server has always taken more than the clock says was
+// heard, every position lies exactly as far from the one before as the
+// clock moved between them, however the server took the stream and however
+// late this thread ran; and the end comes once the clock says the last
+// sample was heard, although the server took all of it at the start.
+TEST(PlaybackClock, PositionsMoveWithThePlayersClock)
+{
+    REQUIRE_OUTPUT();
+    const int rate = 8000;
+    const QVector<qint16> clip = rampSamples(rate * 6 / 10);
+    ASSERT_TRUE(writeFile(filePath("clocked.wav"), monoWav(clip, rate)));
+    WavReader reader;
+    ASSERT_EQ(reader.load(filePath("clocked.wav")), 1);
+    reader.setNotifyInterval(40);
+    qint64 now = 5000; // any origin
+    reader.setClock([&now] { return now; });
+    Collector c;
+    c.rate = rate;
+    c.clock = [&now] { return now; };
+    c.attach(reader);
+    qint64 clockAtTheEnd = -1;
+    QObject::connect(&reader, &WavReader::stateChangeg, &reader, [&](QAudio::State s) {
+        if (s == QAudio::IdleState)
+            clockAtTheEnd = now;
+    });
+    // 5 ms of the player's time each 10 ms tick, or fewer when ticks come late.
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&now] { now += 5; });
+    const qint64 clockAtPlay = now;
+    ASSERT_TRUE(reader.play());
+    tick.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.idle(); }, 30000));
+    tick.stop();
+
+    EXPECT_EQ(c.idleCount(), 1);
+    EXPECT_TRUE(c.samples == clip) << c.samples.size() << " samples delivered";
+    ASSERT_GE(c.positions.size(), 4);
+    ASSERT_EQ(c.positionClock.size(), c.positions.size());
+    EXPECT_EQ(c.positions.last(), 600000);
+    // The clock started at the first take, after Play.
+    EXPECT_LE(c.positions.first(), (c.positionClock.first() - clockAtPlay) * 1000);
+    // The last position is the end, delivered in full once it was heard.
+    for (int i = 1; i + 1 < c.positions.size(); ++i)
+        EXPECT_EQ(c.positions[i] - c.positions[i - 1], (c.positionClock[i] - c.positionClock[i - 1]) * 1000)
+            << "position " << i << ": " << c.positions[i - 1] << " us at " << c.positionClock[i - 1] << " ms, then "
+            << c.positions[i] << " us at " << c.positionClock[i] << " ms";
+    // When the first position was worked out, the clock had run for that
+    // much of the sound; the rest of the clip takes as long again.
+    const qint64 clockAtStart = c.positionClock.first() - c.positions.first() / 1000;
+    EXPECT_GE(clockAtTheEnd - clockAtStart, 600) << "the end came before the clock had heard it";
 }
 
 // A sink no other stream keeps awake renders up to 2 s of silence ahead and
@@ -466,7 +572,13 @@ TEST(PlaybackIdleSink, ClipShorterThanTheBurstsFollowsTheSoundAndEndsOnce)
         });
         ASSERT_TRUE(reader.play());
         ASSERT_TRUE(QTest::qWaitFor([&] { return c.idle(); }, 10000));
-        QTest::qWait(100); // a second end would show here
+        // The player closes the stream once the silence behind the sound has
+        // surely played: every state the output can still pass through comes
+        // before that, so a second end would have shown by then.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !reader.audioOutput() || reader.audioOutput()->state() == QAudio::StoppedState; }, 10000))
+            << "the stream outlived its playback";
+        testsupport::deliverPostedEvents();
         EXPECT_EQ(c.idleCount(), 1);
         EXPECT_TRUE(c.samples == clip) << c.samples.size() << " samples delivered";
         EXPECT_EQ(c.positions.last(), 1000000);
@@ -482,10 +594,16 @@ TEST(PlaybackIdleSink, ClipShorterThanTheBurstsFollowsTheSoundAndEndsOnce)
 }
 
 // stop() and play() again at random moments: the delivery goes on exactly
-// where it stopped, and the sound resumes where it was interrupted.
+// where it stopped, and the sound resumes where it was interrupted. The
+// moments are drawn in the sound's time (samples delivered), so every round
+// happens however fast the machine runs; the pauses are kinds of restart.
 TEST(PlaybackRestart, StopAndPlayAtRandomMomentsKeepDeliveryContiguous)
 {
     REQUIRE_OUTPUT();
+    // A pause of real time lets the server drain what the stopped stream
+    // left before the next one comes. Its length asserts nothing: a busy
+    // machine that stretches it only changes which moment is tried.
+    constexpr int kLongestPauseMs = 150;
     const QVector<qint16> samples = rampSamples(12000);
     ASSERT_TRUE(writeFile(filePath("restart.wav"), monoWav(samples, 8000)));
     WavReader reader;
@@ -497,19 +615,24 @@ TEST(PlaybackRestart, StopAndPlayAtRandomMomentsKeepDeliveryContiguous)
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> playFor(30, 400), pauseFor(0, 150);
+    // 30 to 400 ms of sound between restarts, 8000 samples a second.
+    std::uniform_int_distribution<int> playFor(240, 3200), pauseKind(0, 2), pauseFor(1, kLongestPauseMs);
     ASSERT_TRUE(reader.play());
-    for (int round = 0; round < 4 && !c.idle(); ++round) {
+    for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE(round);
-        // Stop once some sound has been delivered, a random while later.
-        const int delivered = c.samples.size();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return c.samples.size() > delivered || c.idle(); }, 5000));
-        QTest::qWait(playFor(random));
-        if (c.idle())
+        const int stopAt = c.samples.size() + playFor(random);
+        const int kind = pauseKind(random);
+        const int pauseMs = pauseFor(random);
+        if (stopAt >= samples.size())
             break;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.samples.size() >= stopAt; }, 10000))
+            << "stuck at " << c.samples.size() << " samples";
         reader.stop();
         EXPECT_NE(reader.state(), QAudio::ActiveState);
-        QTest::qWait(pauseFor(random));
+        if (kind == 1)
+            testsupport::deliverPostedEvents(); // the stopped output's news first
+        else if (kind == 2)
+            QTest::qWait(pauseMs);
         ASSERT_TRUE(reader.play());
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.idle(); }, 20000));
@@ -522,30 +645,51 @@ TEST(PlaybackRestart, StopAndPlayAtRandomMomentsKeepDeliveryContiguous)
 
 // The reported position is the sound heard, not what was handed to the
 // output: at the moment the monitor hears the tone start, the position has
-// just reached it. Every position is the end of what was delivered.
-TEST(PlaybackPosition, PositionFollowsTheSoundWithin50ms)
+// just reached it. Every position is the end of what was delivered. Both
+// sides carry their own time on one clock: each position the player's
+// reading of it, each recorded sample its place in the recording; neither is
+// timed by when a slot of this busy thread happened to run.
+TEST(PlaybackPosition, PositionFollowsTheSound)
 {
     REQUIRE_OUTPUT();
     const QAudioDeviceInfo monitor = MonitorRecording::monitor();
     if (monitor.isNull())
         QUELVO_AUDIO_UNAVAILABLE("no out.monitor input");
+    // How far the position at the onset heard may trail the onset. The
+    // player starts its clock when it first sees the server take from the
+    // stream: the server tells of a take only once it has used the first
+    // part of the stream (some 30 ms here), and the player looks on its
+    // 20 ms watch or the next notification. That is 30 to 45 ms on an idle
+    // machine and up to 50 with a busy loop on every core, where the watch
+    // also wakes late; 75 keeps room for that, and a position that followed
+    // the server's bursts trails by hundreds.
+    constexpr double kTrailMarginMs = 75;
+    // How far it may lead. A recorded sample's time is the earliest read
+    // that holds it, a little after it was heard, never before; a position
+    // that ran ahead with what the output had been handed would lead by a
+    // quarter of a second.
+    constexpr double kLeadMarginMs = 20;
     // 0.6 s of silence, then 0.8 s of tone.
     const int kOnset = 4800;
     QVector<qint16> samples(kOnset, 0);
     samples += sine(6400, 8000, 400, 8000);
     ASSERT_TRUE(writeFile(filePath("onset.wav"), monoWav(samples, 8000)));
 
+    QElapsedTimer clock;
+    clock.start();
     MonitorRecording rec;
-    ASSERT_TRUE(rec.start(monitor, 160));
+    ASSERT_TRUE(rec.start(monitor, 160, clock));
     WavReader reader;
     ASSERT_EQ(reader.load(filePath("onset.wav")), 1);
     reader.setNotifyInterval(40);
+    qint64 lastReading = -1;
+    reader.setClock([&] { return lastReading = clock.elapsed(); });
     Collector c;
+    c.clock = [&] { return lastReading; };
     c.attach(reader);
     QVector<qint64> deliveredAtPosition;
     QObject::connect(&reader, &WavReader::processedUSecs, &reader,
                      [&](qint64) { deliveredAtPosition.append(c.samples.size()); });
-    const qint64 offsetMs = rec.clock().elapsed() - c.clock.elapsed(); // collector to recording clock
     ASSERT_TRUE(reader.play());
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.idle(); }, 20000));
     rec.stop();
@@ -553,20 +697,27 @@ TEST(PlaybackPosition, PositionFollowsTheSoundWithin50ms)
     for (int i = 0; i < c.positions.size(); ++i)
         EXPECT_EQ(c.positions[i], deliveredAtPosition[i] * 1000000 / 8000) << i;
 
-    ASSERT_GE(rec.onsetMs(), 0) << "the tone was not heard";
-    // The reported position at the moment the onset was heard, between the
-    // two reports around that moment.
+    const int onset = rec.onset();
+    ASSERT_GE(onset, 0) << "the tone was not heard";
+    const double onsetMs = rec.heardMs(onset);
+    // The position at the moment the onset was heard, between the two
+    // reports around that moment: between its reports the player's position
+    // runs with its clock.
     int after = 0;
-    while (after < c.positions.size() && c.positionWallMs[after] + offsetMs <= rec.onsetMs())
+    while (after < c.positions.size() && c.positionClock[after] <= onsetMs)
         ++after;
     ASSERT_GT(after, 0) << "no position before the onset";
     ASSERT_LT(after, c.positions.size()) << "no position after the onset";
-    const double t0 = c.positionWallMs[after - 1] + offsetMs, t1 = c.positionWallMs[after] + offsetMs;
+    const double t0 = c.positionClock[after - 1], t1 = c.positionClock[after];
     const double p0 = c.positions[after - 1] / 1000.0, p1 = c.positions[after] / 1000.0;
-    const double atOnsetMs = p0 + (p1 - p0) * (rec.onsetMs() - t0) / qMax(1.0, t1 - t0);
-    RecordProperty("position_at_onset_ms", int(atOnsetMs));
-    EXPECT_NEAR(atOnsetMs, kOnset / 8.0, 50.0) << "reports " << p0 << " ms at " << t0 << ", " << p1
-                                                << " ms at " << t1 << "; onset heard at " << rec.onsetMs();
+    const double atOnsetMs = p0 + (p1 - p0) * (onsetMs - t0) / qMax(1.0, t1 - t0);
+    RecordProperty("position_at_onset_ms", int(std::lround(atOnsetMs)));
+    const std::string reports = testing::PrintToString(p0) + " ms at " + testing::PrintToString(t0) + ", "
+        + testing::PrintToString(p1) + " ms at " + testing::PrintToString(t1) + "; onset heard at "
+        + testing::PrintToString(onsetMs) + " (" + std::to_string(rec.readsHolding(onset))
+        + " reads of the monitor held it)";
+    EXPECT_GE(atOnsetMs, kOnset / 8.0 - kTrailMarginMs) << reports;
+    EXPECT_LE(atOnsetMs, kOnset / 8.0 + kLeadMarginMs) << reports;
 }
 
 // Loading, resetting or deleting the player from inside its own signals, with
@@ -665,7 +816,13 @@ TEST(PlaybackReentrancy, LoadResetOrDeleteFromInsideTheSignals)
         });
     };
     EXPECT_TRUE(QTest::qWaitFor(settled, 15000));
-    QTest::qWait(100); // anything still arriving after a reset would show here
+    // Nothing can reach a reset or deleted player's slots; a fault that kept
+    // one going would deliver on its 20 ms watch or its next notification.
+    // Nothing else marks that such a delivery would have come by now, so
+    // the event loop runs this long more: five watches. A busy machine that
+    // runs them late makes this show less, never fails a sound player.
+    constexpr int kLateSignalWindowMs = 100;
+    QTest::qWait(kLateSignalWindowMs);
 
     for (Run &r : runs) {
         SCOPED_TRACE(r.k->name);
