@@ -2,6 +2,7 @@
 
 #include "audio/capturebuffering.h"
 #include "audio/capturefinisher.h"
+#include "audio/steadyclock.h"
 #include "audio/unfinishedfiles.h"
 #include "audio/wavfile.h"
 
@@ -36,16 +37,6 @@ constexpr int kWatchdogMs = 250;
 constexpr int kExitWaitMs = 5000;
 // Below this much free space a failed write means a full disk.
 constexpr qint64 kFullDiskBytes = 256 * 1024;
-
-qint64 steadyMs()
-{
-    static const QElapsedTimer origin = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return origin.elapsed();
-}
 
 const int kMetaTypes = [] {
     qRegisterMetaType<QAudioBuffer>("QAudioBuffer");

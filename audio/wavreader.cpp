@@ -1,5 +1,6 @@
 #include "audio/wavreader.h"
 
+#include "audio/steadyclock.h"
 #include "audio/wavfile.h"
 #include "audio/wavplaybackdevice.h"
 
@@ -33,16 +34,6 @@ const int kMetaTypes = [] {
 constexpr qint64 kReconnectWindowMs = 9000;
 bool g_outputLost = false;
 QElapsedTimer g_sinceLoss;
-
-qint64 steadyMs()
-{
-    static const QElapsedTimer origin = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return origin.elapsed();
-}
 
 bool playable(const QAudioFormat &format)
 {

@@ -5,6 +5,7 @@
 #include "app/mainwindow.h"
 #include "app/waveformenvelope.h"
 #include "audio/wavreader.h"
+#include "bench/support/longwav.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtEndian>
 
 #include <chrono>
 #include <functional>
@@ -25,38 +25,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 
 namespace {
 
 QString makeFile(const QString &folder, int rate, int seconds)
 {
-    const QString path = folder + "/long.wav";
-    const quint32 dataBytes = quint32(rate) * quint32(seconds) * 2;
-    char h[44] = {};
-    memcpy(h, "RIFF", 4);
-    qToLittleEndian<quint32>(36 + dataBytes, h + 4);
-    memcpy(h + 8, "WAVEfmt ", 8);
-    qToLittleEndian<quint32>(16, h + 16);
-    qToLittleEndian<quint16>(1, h + 20);
-    qToLittleEndian<quint16>(1, h + 22);
-    qToLittleEndian<quint32>(quint32(rate), h + 24);
-    qToLittleEndian<quint32>(quint32(rate) * 2, h + 28);
-    qToLittleEndian<quint16>(2, h + 32);
-    qToLittleEndian<quint16>(16, h + 34);
-    memcpy(h + 36, "data", 4);
-    qToLittleEndian<quint32>(dataBytes, h + 40);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return {};
-    f.write(h, sizeof h);
-    QByteArray second(rate * 2, '\0');
-    for (int s = 0; s < seconds; ++s) {
-        for (int i = 0; i < rate; ++i)
-            qToLittleEndian<qint16>(qint16((i * 37 + s * 101) % 60000 - 30000), second.data() + 2 * i);
-        f.write(second);
-    }
-    return path;
+    return writeLongWav(folder + "/long.wav", rate, seconds, 30000, 101);
 }
 
 QTemporaryDir *g_dir = nullptr;

@@ -5,6 +5,7 @@
 // (an idle null sink renders 2 s ahead) and on the sink kept awake by a
 // low-latency recording of its monitor.
 #include "audio/wavreader.h"
+#include "bench/support/longwav.h"
 
 #include <QAudioDeviceInfo>
 #include <QAudioOutput>
@@ -15,7 +16,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtEndian>
 
 #include <benchmark/benchmark.h>
 
@@ -25,31 +25,7 @@ namespace {
 
 QString makeFile(const QTemporaryDir &dir, int rate, int seconds)
 {
-    const QString path = dir.filePath(QStringLiteral("long-%1.wav").arg(rate));
-    const quint32 dataBytes = quint32(rate) * quint32(seconds) * 2;
-    char h[44] = {};
-    memcpy(h, "RIFF", 4);
-    qToLittleEndian<quint32>(36 + dataBytes, h + 4);
-    memcpy(h + 8, "WAVEfmt ", 8);
-    qToLittleEndian<quint32>(16, h + 16);
-    qToLittleEndian<quint16>(1, h + 20);
-    qToLittleEndian<quint16>(1, h + 22);
-    qToLittleEndian<quint32>(quint32(rate), h + 24);
-    qToLittleEndian<quint32>(quint32(rate) * 2, h + 28);
-    qToLittleEndian<quint16>(2, h + 32);
-    qToLittleEndian<quint16>(16, h + 34);
-    memcpy(h + 36, "data", 4);
-    qToLittleEndian<quint32>(dataBytes, h + 40);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return {};
-    f.write(h, sizeof h);
-    QByteArray second(rate * 2, '\0');
-    for (int i = 0; i < rate; ++i)
-        qToLittleEndian<qint16>(qint16((i * 37) % 20000 - 10000), second.data() + 2 * i);
-    for (int s = 0; s < seconds; ++s)
-        f.write(second);
-    return path;
+    return writeLongWav(dir.filePath(QStringLiteral("long-%1.wav").arg(rate)), rate, seconds, 10000);
 }
 
 void spin(int ms)

@@ -1,12 +1,12 @@
 // Loading a long file and handing it over whole, as the folder browser does
 // after every load: 10 minutes of 48 kHz mono 16-bit audio.
 #include "audio/wavreader.h"
+#include "bench/support/longwav.h"
 
 #include <QAudioDeviceInfo>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <benchmark/benchmark.h>
 
@@ -14,31 +14,7 @@ namespace {
 
 QString makeFile(const QTemporaryDir &dir, int rate, int seconds)
 {
-    const QString path = dir.filePath("long.wav");
-    const quint32 dataBytes = quint32(rate) * quint32(seconds) * 2;
-    char h[44] = {};
-    memcpy(h, "RIFF", 4);
-    qToLittleEndian<quint32>(36 + dataBytes, h + 4);
-    memcpy(h + 8, "WAVEfmt ", 8);
-    qToLittleEndian<quint32>(16, h + 16);
-    qToLittleEndian<quint16>(1, h + 20);
-    qToLittleEndian<quint16>(1, h + 22);
-    qToLittleEndian<quint32>(quint32(rate), h + 24);
-    qToLittleEndian<quint32>(quint32(rate) * 2, h + 28);
-    qToLittleEndian<quint16>(2, h + 32);
-    qToLittleEndian<quint16>(16, h + 34);
-    memcpy(h + 36, "data", 4);
-    qToLittleEndian<quint32>(dataBytes, h + 40);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return {};
-    f.write(h, sizeof h);
-    QByteArray second(rate * 2, '\0');
-    for (int i = 0; i < rate; ++i)
-        qToLittleEndian<qint16>(qint16((i * 37) % 60000 - 30000), second.data() + 2 * i);
-    for (int s = 0; s < seconds; ++s)
-        f.write(second);
-    return path;
+    return writeLongWav(dir.filePath("long.wav"), rate, seconds, 30000);
 }
 
 void BM_LoadAndReadAllSamples(benchmark::State &state)
