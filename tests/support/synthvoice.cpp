@@ -93,12 +93,12 @@ QVector<Formant> frontVowel()
     return {{300, 80}, {2300, 120}, {2900, 150}};
 }
 
-QVector<double> makeVoice(const VoiceSpec &spec)
+QVector<double> makeVoice(const VoiceRecipe &recipe)
 {
-    const int n = sampleCount(spec.rate, spec.seconds);
+    const int n = sampleCount(recipe.rate, recipe.seconds);
     QVector<double> source(n, 0.0);
     QVector<char> voicedSample(n, 0);
-    const double fs = spec.rate;
+    const double fs = recipe.rate;
     const double top = 0.45 * fs;       // no harmonic at or above this
     const double taperFrom = 0.40 * fs; // harmonics fade out above this
     // A 5 ms envelope: voice stretches start and stop without clicks.
@@ -108,7 +108,7 @@ QVector<double> makeVoice(const VoiceSpec &spec)
     double last = 100.0; // the voice dies away at its last f0
     QVector<double> weight(1, 0.0); // k^-tilt, grown as lower f0s need more harmonics
     for (int i = 0; i < n; ++i) {
-        const double f0 = spec.f0(i / fs);
+        const double f0 = recipe.f0(i / fs);
         const bool voiced = f0 > 0;
         envelope += ((voiced ? 1.0 : 0.0) - envelope) * follow;
         if (voiced) {
@@ -121,7 +121,7 @@ QVector<double> makeVoice(const VoiceSpec &spec)
         phase = std::fmod(phase + 2 * kPi * f / fs, 2 * kPi);
         const int harmonics = int(std::ceil(top / f)) - 1;
         while (weight.size() <= harmonics)
-            weight.append(std::pow(double(weight.size()), -spec.tilt));
+            weight.append(std::pow(double(weight.size()), -recipe.tilt));
         const double *weights = weight.constData();
         // sin(k phase) by the Chebyshev recursion.
         const double c2 = 2 * std::cos(phase);
@@ -141,7 +141,7 @@ QVector<double> makeVoice(const VoiceSpec &spec)
 
     // Formant resonators in cascade, each with unit gain at 0 Hz.
     QVector<double> out = source;
-    for (const Formant &f : spec.formants) {
+    for (const Formant &f : recipe.formants) {
         if (f.frequency <= 0 || f.frequency >= 0.5 * fs)
             continue;
         const double r = std::exp(-kPi * f.bandwidth / fs);
@@ -166,12 +166,12 @@ QVector<double> makeVoice(const VoiceSpec &spec)
             ++count;
         }
     if (count > 0 && sum > 0) {
-        const double gain = dbToAmplitude(spec.voiceDbfs) / std::sqrt(sum / count);
+        const double gain = dbToAmplitude(recipe.voiceDbfs) / std::sqrt(sum / count);
         for (double &v : out)
             v *= gain;
     }
-    if (spec.noiseDbfs > -200) {
-        const QVector<double> floor = whiteNoise(spec.rate, spec.seconds, spec.noiseDbfs, spec.seed);
+    if (recipe.noiseDbfs > -200) {
+        const QVector<double> floor = whiteNoise(recipe.rate, recipe.seconds, recipe.noiseDbfs, recipe.seed);
         for (int i = 0; i < n; ++i)
             out[i] += floor[i];
     }
@@ -267,39 +267,39 @@ namespace {
 
 bool makeCatalogueSignal(const QString &name, int rate, QVector<double> &samples, F0Track &truth)
 {
-    VoiceSpec spec;
-    spec.rate = rate;
+    VoiceRecipe recipe;
+    recipe.rate = rate;
     const QVector<QPair<double, double>> phrase = {{0.10, 0.55}, {0.70, 1.25}, {1.45, 1.95}};
     if (name == "steady") {
-        spec.seconds = 1.5;
-        spec.f0 = steady(150);
+        recipe.seconds = 1.5;
+        recipe.f0 = steady(150);
     } else if (name == "glide") {
-        spec.seconds = 2.0;
-        spec.f0 = stretches({{0.1, 1.9}}, glide(80, 400, 0.1, 1.9));
+        recipe.seconds = 2.0;
+        recipe.f0 = stretches({{0.1, 1.9}}, glide(80, 400, 0.1, 1.9));
     } else if (name == "male") {
-        spec.seconds = 2.1;
-        spec.f0 = stretches(phrase, [](double t) { return 100 + 12 * std::sin(2 * kPi * 1.3 * t); });
-        spec.seed = 2;
+        recipe.seconds = 2.1;
+        recipe.f0 = stretches(phrase, [](double t) { return 100 + 12 * std::sin(2 * kPi * 1.3 * t); });
+        recipe.seed = 2;
     } else if (name == "female") {
-        spec.seconds = 2.1;
-        spec.f0 = stretches(phrase, [](double t) { return 220 + 40 * std::sin(2 * kPi * 0.9 * t); });
-        spec.seed = 3;
+        recipe.seconds = 2.1;
+        recipe.f0 = stretches(phrase, [](double t) { return 220 + 40 * std::sin(2 * kPi * 0.9 * t); });
+        recipe.seed = 3;
     } else if (name == "high") {
-        spec.seconds = 1.5;
-        spec.f0 = steady(150);
-        spec.formants = highVowel();
-        spec.tilt = 0.5;
+        recipe.seconds = 1.5;
+        recipe.f0 = steady(150);
+        recipe.formants = highVowel();
+        recipe.tilt = 0.5;
     } else if (name == "front") {
-        spec.seconds = 1.5;
-        spec.f0 = steady(150);
-        spec.formants = frontVowel();
-        spec.tilt = 0.5;
+        recipe.seconds = 1.5;
+        recipe.f0 = steady(150);
+        recipe.formants = frontVowel();
+        recipe.tilt = 0.5;
     } else if (name == "low60") {
-        spec.seconds = 1.5;
-        spec.f0 = steady(60);
+        recipe.seconds = 1.5;
+        recipe.f0 = steady(60);
     } else if (name == "vibrato") {
-        spec.seconds = 2.0;
-        spec.f0 = vibrato(180, 0.5, 3);
+        recipe.seconds = 2.0;
+        recipe.f0 = vibrato(180, 0.5, 3);
     } else if (name == "brown") {
         samples = brownNoise(rate, 2.0, -20, 11);
         truth = steady(0);
@@ -311,8 +311,8 @@ bool makeCatalogueSignal(const QString &name, int rate, QVector<double> &samples
     } else {
         return false;
     }
-    samples = makeVoice(spec);
-    truth = spec.f0;
+    samples = makeVoice(recipe);
+    truth = recipe.f0;
     return true;
 }
 

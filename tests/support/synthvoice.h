@@ -37,7 +37,7 @@ QVector<Formant> highVowel();
 // octave its energy lies below 2 kHz, and pre-emphasis lifts it above.
 QVector<Formant> frontVowel();
 
-struct VoiceSpec {
+struct VoiceRecipe {
     int rate = 16000;
     double seconds = 1.0;
     F0Track f0 = steady(150);
@@ -51,7 +51,7 @@ struct VoiceSpec {
 };
 
 // Samples in -1 .. 1; harmonics stop below 0.45 x rate, so nothing aliases.
-QVector<double> makeVoice(const VoiceSpec &spec);
+QVector<double> makeVoice(const VoiceRecipe &recipe);
 
 // Noises at a given RMS (dB re full scale 1), deterministic for a seed.
 QVector<double> whiteNoise(int rate, double seconds, double rmsDbfs, unsigned seed = 7);
