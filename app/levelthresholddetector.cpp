@@ -270,8 +270,13 @@ void LevelThreSholdDetector::done(int result)
     QDialog::done(result);
 }
 
-void applyLevelEstimate(double tolerance, double level, QAbstractSlider &toleranceDial, QAbstractSlider &levelDial)
+void applyLevelEstimate(double tolerance, double level, int sampleRate, QAbstractSlider &toleranceDial,
+                        QAbstractSlider &levelDial)
 {
+    // Only a measured mean is raised to the voice's rate: one that is not
+    // finite still leaves the dial alone.
+    if (std::isfinite(tolerance) && sampleRate > 0)
+        tolerance = std::max(tolerance, std::min(1.0, 2 * kVoicedBandHz / sampleRate));
     setDial(tolerance * 100, toleranceDial);
     setDial(level, levelDial);
 }
@@ -279,7 +284,8 @@ void applyLevelEstimate(double tolerance, double level, QAbstractSlider &toleran
 void applyLevelEstimate(const LevelThreSholdDetector &detector, QAbstractSlider &toleranceDial,
                         QAbstractSlider &levelDial)
 {
-    applyLevelEstimate(detector.tolerance(), detector.levelThreShold(), toleranceDial, levelDial);
+    applyLevelEstimate(detector.tolerance(), detector.levelThreShold(), detector.analysis().sampleRate(),
+                       toleranceDial, levelDial);
 }
 
 void applyLevelEstimate(const LevelThreSholdDetector &detector, ControlWidget &controls)

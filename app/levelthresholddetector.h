@@ -50,7 +50,8 @@ public:
     ~LevelThreSholdDetector() override;
 
     // The means once the dialog has been accepted (NaN when nothing could
-    // be measured).
+    // be measured). The tolerance is the room's own mean rate; what goes on
+    // the dial may be higher (see applyLevelEstimate).
     double tolerance() const;
     double levelThreShold() const;
 
@@ -109,12 +110,23 @@ private:
     QTimer *m_measureTimer;
 };
 
+// A voiced frame's zero crossings come from its energy, which lies below
+// about 2.5 kHz: on speech nearly every voiced frame crosses zero on fewer
+// than 2 x 2.5 kHz / rate of its samples. A room that crosses zero less
+// often than that says nothing about where the voice lies, and a tolerance
+// set below it would refuse the very frames it is meant to keep: a low
+// rumble (mains hum, ventilation) would leave no vowel a pitch.
+constexpr double kVoicedBandHz = 2500;
+
 // What an accepted measurement does to the control panel's dials: the
 // tolerance in percent and the level in dB, each cut toward zero and held
-// within its dial's range. A value that is not finite leaves its dial as it
-// is.
-void applyLevelEstimate(double tolerance, double level, QAbstractSlider &toleranceDial,
+// within its dial's range. The tolerance is the room's mean rate, but never
+// below a voiced frame's rate at `sampleRate`, the rate the room was framed
+// at: min(1, 2 x kVoicedBandHz / sampleRate). A rate of 0 or less sets no
+// such floor. A value that is not finite leaves its dial as it is.
+void applyLevelEstimate(double tolerance, double level, int sampleRate, QAbstractSlider &toleranceDial,
                         QAbstractSlider &levelDial);
+// The detector's means, at the rate of the chain it measured through.
 void applyLevelEstimate(const LevelThreSholdDetector &detector, QAbstractSlider &toleranceDial,
                         QAbstractSlider &levelDial);
 // The same on the control panel's pitchTolerance and pitchLevel dials. The

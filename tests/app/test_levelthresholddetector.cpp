@@ -185,13 +185,14 @@ Direct directMeans(const QVector<double> &stream)
     return d;
 }
 
-// A 300 Hz sine of peak 0.3 with a little white noise, at 8 kHz.
-QVector<double> toneAndNoise(int count, int offset = 0)
+// A sine of peak 0.3 (300 Hz unless named) with a little white noise, at
+// 8 kHz.
+QVector<double> toneAndNoise(int count, int offset = 0, double hz = 300)
 {
     QVector<double> x(count);
     const QVector<double> noise = synth::whiteNoise(kRate, (offset + count) / double(kRate) + 0.01, -40, 5);
     for (int i = 0; i < count; ++i)
-        x[i] = 0.3 * std::sin(2 * M_PI * 300 * (offset + i) / kRate) + noise[offset + i];
+        x[i] = 0.3 * std::sin(2 * M_PI * hz * (offset + i) / kRate) + noise[offset + i];
     return x;
 }
 
@@ -283,7 +284,10 @@ TEST(LevelThreSholdDetectorTest, MeansOverThePlainFramesOfTheStream)
     tolerance.setRange(0, 100);
     level.setRange(-90, 30);
     applyLevelEstimate(d, tolerance, level);
-    EXPECT_EQ(tolerance.value(), int(want.tolerance * 100));
+    // The tone crosses zero less often than a voice does at 8 kHz: the dial
+    // gets the voice's rate, 2 x 2500 / 8000 = 0.625.
+    ASSERT_LT(want.tolerance, 0.625);
+    EXPECT_EQ(tolerance.value(), 62);
     EXPECT_EQ(level.value(), int(want.level));
 }
 
@@ -516,73 +520,92 @@ TEST(LevelThreSholdDetectorTest, FramesLikeTheWindowAtTheSourcesRate)
     EXPECT_GT(d.measuredFrames(), 90);
 }
 
-// A quiet room (pink noise at -50 dBFS) sets the dials, then the open vowel
-// at -20 dBFS is analysed with them. The detector's means are those of the
-// gates' own measures over the same four seconds, so the level dial cuts at
-// the room's noise, and the vowel keeps its voiced frames. Pink noise
-// crosses zero on about 0.195 of its samples at every rate; the vowel, whose
-// energy lies near its first two formants (700 and 1200 Hz), on 0.034 of
-// them at 44.1 kHz but on 0.195 at 8 kHz: there no tolerance at the room's
-// noise can tell the two apart, and the level dial alone keeps the vowel.
-TEST(LevelThreSholdDetectorTest, ARoomOfPinkNoiseSetsDialsThatKeepTheVowel)
+// A quiet room sets the dials, then the open vowel at -20 dBFS is analysed
+// with them. The detector's means are those of the gates' own measures over
+// the same four seconds, so the level dial cuts at the room's noise, and the
+// vowel keeps its voiced frames at every rate. Pink noise crosses zero on
+// about 0.195 of its samples at every rate; the vowel, whose energy lies
+// near its first two formants (700 and 1200 Hz), on 0.034 of them at
+// 44.1 kHz but on 0.195 at 8 kHz, where a tolerance at the room's mean would
+// cut it. A rumble (brown noise) crosses zero on only 0.01 .. 0.03 of its
+// samples, below the vowel at every rate. The level dial, at the room's
+// mean in dB cut toward zero, leaves about 3 in 10 of the pink room's frames
+// above it; a rumble's 40 ms frames hold only a few of its slow swings, so
+// their energies scatter widely and about half of them lie above.
+TEST(LevelThreSholdDetectorTest, AQuietRoomSetsDialsThatKeepTheVowel)
 {
-    struct Case {
-        int rate;
-        bool rateSeparates; // the vowel crosses zero less often than the room
-    } cases[] = {{8000, false}, {16000, true}, {44100, true}, {48000, true}};
-    for (const Case &c : cases) {
-        const int rate = c.rate;
-        SCOPED_TRACE(rate);
-        QVector<double> room;
-        synth::F0Track none;
-        ASSERT_TRUE(synth::catalogueSignal("pink", rate, room, none));
-        const QVector<qint16> s = to16(room);
-        auto *source = new FakeSource;
-        source->rate = rate;
-        LevelThreSholdDetector d(source);
-        QAudioFormat f = s16Format(rate);
-        const int step = rate / 100;
-        source->onStart = [&] {
-            for (int k = 0; (k + 1) * step <= s.size() && d.result() == 0; ++k) {
-                QByteArray data(step * 2, '\0');
-                for (int i = 0; i < step; ++i)
-                    qToLittleEndian<qint16>(s[k * step + i], data.data() + 2 * i);
-                source->deliver(QAudioBuffer(data, f, qint64(k) * 10000));
+    struct Room {
+        const char *name;
+        std::function<QVector<double>(int rate)> noise; // 4.5 s, at about -50 dBFS
+        double aboveMin, aboveMax; // the part of the room's frames above the level dial
+    } rooms[] = {
+        {"pink noise",
+         [](int rate) {
+             QVector<double> room;
+             synth::F0Track none;
+             EXPECT_TRUE(synth::catalogueSignal("pink", rate, room, none));
+             return room;
+         },
+         0.1, 0.5},
+        // The catalogue's brown noise, at a room's level and length.
+        {"a rumble", [](int rate) { return synth::brownNoise(rate, 4.5, -50, 11); }, 0.25, 0.65},
+    };
+    for (const Room &r : rooms) {
+        for (const int rate : {8000, 16000, 44100, 48000}) {
+            SCOPED_TRACE(testing::Message() << r.name << " at " << rate << " Hz");
+            const QVector<double> room = r.noise(rate);
+            ASSERT_GE(room.size(), 4 * rate + rate / 10);
+            const QVector<qint16> s = to16(room);
+            auto *source = new FakeSource;
+            source->rate = rate;
+            LevelThreSholdDetector d(source);
+            QAudioFormat f = s16Format(rate);
+            const int step = rate / 100;
+            source->onStart = [&] {
+                for (int k = 0; (k + 1) * step <= s.size() && d.result() == 0; ++k) {
+                    QByteArray data(step * 2, '\0');
+                    for (int i = 0; i < step; ++i)
+                        qToLittleEndian<qint16>(s[k * step + i], data.data() + 2 * i);
+                    source->deliver(QAudioBuffer(data, f, qint64(k) * 10000));
+                }
+            };
+            const int result = execDriven(d, [&] { recordButton(d)->click(); }, 30000);
+            ASSERT_EQ(result, QDialog::Accepted) << d.message().toStdString();
+
+            LiveAnalysis chain(ProcessingSettings(), rate);
+            double level = 0, tolerance = 0;
+            const QVector<chaintest::Frame> heard = chaintest::frames(chain, room.mid(0, 4 * rate));
+            for (const chaintest::Frame &frame : heard) {
+                level += frame.energy;
+                tolerance += frame.rate;
             }
-        };
-        const int result = execDriven(d, [&] { recordButton(d)->click(); }, 30000);
-        ASSERT_EQ(result, QDialog::Accepted) << d.message().toStdString();
+            ASSERT_EQ(d.measuredFrames(), heard.size());
+            EXPECT_NEAR(d.levelThreShold(), level / heard.size(), 1e-9);
+            EXPECT_NEAR(d.tolerance(), tolerance / heard.size(), 1e-12);
 
-        LiveAnalysis chain(ProcessingSettings(), rate);
-        double level = 0, tolerance = 0;
-        const QVector<chaintest::Frame> heard = chaintest::frames(chain, room.mid(0, 4 * rate));
-        for (const chaintest::Frame &frame : heard) {
-            level += frame.energy;
-            tolerance += frame.rate;
+            QDial toleranceDial, levelDial;
+            toleranceDial.setRange(0, 100);
+            levelDial.setRange(-90, 30);
+            applyLevelEstimate(d, toleranceDial, levelDial);
+            const ProcessingSettings set = chaintest::dials(toleranceDial.value() / 100.0, levelDial.value());
+            int roomAbove = 0;
+            for (const chaintest::Frame &frame : heard)
+                roomAbove += frame.energy >= set.level;
+            // At its mean in dB, cut toward zero: the dial cuts through the
+            // room's noise.
+            EXPECT_LT(roomAbove, r.aboveMax * heard.size());
+            EXPECT_GT(roomAbove, r.aboveMin * heard.size());
+
+            QVector<double> vowel;
+            synth::F0Track truth;
+            ASSERT_TRUE(synth::catalogueSignal("steady", rate, vowel, truth));
+            LiveAnalysis withDials(set, rate);
+            const synth::PitchScore score =
+                synth::scorePitch(chaintest::pitchTrack(chaintest::frames(withDials, vowel)), truth);
+            EXPECT_GE(score.voicedKept(), 0.95)
+                << "dials " << toleranceDial.value() << ", " << levelDial.value() << ": "
+                << score.summary().toStdString();
         }
-        ASSERT_EQ(d.measuredFrames(), heard.size());
-        EXPECT_NEAR(d.levelThreShold(), level / heard.size(), 1e-9);
-        EXPECT_NEAR(d.tolerance(), tolerance / heard.size(), 1e-12);
-
-        QDial toleranceDial, levelDial;
-        toleranceDial.setRange(0, 100);
-        levelDial.setRange(-90, 30);
-        applyLevelEstimate(d, toleranceDial, levelDial);
-        const ProcessingSettings set =
-            chaintest::dials(c.rateSeparates ? toleranceDial.value() / 100.0 : 1.0, levelDial.value());
-        int roomAbove = 0;
-        for (const chaintest::Frame &frame : heard)
-            roomAbove += frame.energy >= set.level;
-        // At its mean in dB, cut toward zero: most of the room stays below.
-        EXPECT_LT(roomAbove, heard.size() / 2);
-        EXPECT_GT(roomAbove, heard.size() / 10);
-
-        QVector<double> vowel;
-        synth::F0Track truth;
-        ASSERT_TRUE(synth::catalogueSignal("steady", rate, vowel, truth));
-        LiveAnalysis withDials(set, rate);
-        const synth::PitchScore score = synth::scorePitch(chaintest::pitchTrack(chaintest::frames(withDials, vowel)), truth);
-        EXPECT_GE(score.voicedKept(), 0.95) << score.summary().toStdString();
     }
 }
 
@@ -652,54 +675,97 @@ TEST(LevelThreSholdDetectorTest, DeletedMidMeasurementReleasesTheSource)
 }
 
 // The control panel's own dials: tolerance 0 .. 100, level -90 .. 30, each
-// given the mean cut toward zero.
+// given the mean cut toward zero, the tolerance no lower than a voiced
+// frame's rate at the rate of the chain the room was framed through: here
+// the buffers' 8 kHz, 2 x 2500 / 8000 = 0.625, whatever the source named.
 TEST(ApplyLevelEstimateTest, OnTheControlPanel)
 {
-    auto *source = new FakeSource;
-    LevelThreSholdDetector d(source);
-    const QVector<qint16> s = to16(toneAndNoise(4 * kRate));
-    source->onStart = [&] { source->deliver(bufferOf(s, 0, s.size())); };
-    d.show();
-    recordButton(d)->click();
-    ASSERT_EQ(d.result(), int(QDialog::Accepted));
-    const Direct want = directMeans(from16(s));
-    ControlWidget controls;
-    controls.pitchTolerance()->setValue(5);
-    controls.pitchLevel()->setValue(-10);
-    applyLevelEstimate(d, controls);
-    EXPECT_EQ(controls.pitchTolerance()->value(), int(want.tolerance * 100));
-    EXPECT_EQ(controls.pitchLevel()->value(), int(want.level));
-    EXPECT_NE(controls.pitchLevel()->value(), -10);
+    struct Case {
+        const char *name;
+        int sourceRate;
+        double toneHz;
+        int toleranceDial; // -1: the mean's own, cut toward zero
+    } cases[] = {
+        {"300 Hz: below a voice's rate", 0, 300, 62},
+        {"300 Hz, the source naming 16 kHz", 16000, 300, 62},
+        {"3 kHz: above a voice's rate", 0, 3000, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *source = new FakeSource;
+        source->rate = c.sourceRate;
+        LevelThreSholdDetector d(source);
+        const QVector<qint16> s = to16(toneAndNoise(4 * kRate, 0, c.toneHz));
+        source->onStart = [&] { source->deliver(bufferOf(s, 0, s.size())); };
+        d.show();
+        recordButton(d)->click();
+        ASSERT_EQ(d.result(), int(QDialog::Accepted));
+        ASSERT_EQ(d.analysis().sampleRate(), kRate);
+        const Direct want = directMeans(from16(s));
+        EXPECT_NEAR(d.tolerance(), want.tolerance, 1e-12) << "the detector keeps the room's own mean";
+        ControlWidget controls;
+        controls.pitchTolerance()->setValue(5);
+        controls.pitchLevel()->setValue(-10);
+        applyLevelEstimate(d, controls);
+        if (c.toleranceDial < 0) {
+            ASSERT_GT(want.tolerance, 0.625);
+            EXPECT_EQ(controls.pitchTolerance()->value(), int(want.tolerance * 100));
+        } else {
+            ASSERT_LT(want.tolerance, 0.625);
+            EXPECT_EQ(controls.pitchTolerance()->value(), c.toleranceDial);
+        }
+        EXPECT_EQ(controls.pitchLevel()->value(), int(want.level));
+        EXPECT_NE(controls.pitchLevel()->value(), -10);
+    }
 }
 
-TEST(ApplyLevelEstimateTest, CutTowardZeroHeldByTheDialsNonFiniteUnchanged)
+// The tolerance in percent and the level, cut toward zero and held by the
+// dials; the tolerance raised to a voiced frame's rate at the measured rate,
+// min(1, 2 x 2500 / rate), and left as measured at a rate of 0 or less. A
+// value that is not finite leaves its dial as it is, at any rate.
+TEST(ApplyLevelEstimateTest, ToleranceFlooredAtTheVoiceCutTowardZeroHeldByTheDials)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         double tolerance, level;
+        int rate;
         int toleranceDial, levelDial;
     } cases[] = {
-        {0.2345, -63.7, 23, -63},
-        {0.30, -95.2, 30, -90},
-        {0.125, -23.01, 12, -23},
-        {0.0, 12.9, 0, 12},
-        {1.5, 45.0, 100, 30},
-        {-0.5, -1e300, 0, -90},
-        {1e300, 1e300, 100, 30},
-        {nan, nan, 7, -40},
-        {inf, -inf, 7, -40},
-        {nan, -50.5, 7, -50},
-        {0.4199, nan, 41, -40},
+        // Above the floor at 48 kHz (0.104): the mean, cut toward zero.
+        {0.2345, -63.7, 48000, 23, -63},
+        {0.30, -95.2, 48000, 30, -90},
+        {0.125, -23.01, 48000, 12, -23},
+        {1.5, 45.0, 48000, 100, 30},
+        {1e300, 1e300, 48000, 100, 30},
+        {0.4199, nan, 48000, 41, -40},
+        // Below it: the voice's rate.
+        {0.02, -60.5, 44100, 11, -60},  // 0.1133
+        {0.0, 12.9, 48000, 10, 12},     // 0.1042
+        {-0.5, -1e300, 48000, 10, -90},
+        {0.195, -60.0, 8000, 62, -60},  // 0.625
+        {0.70, -60.0, 8000, 70, -60},
+        {0.55, -60.0, 16000, 55, -60},  // 0.3125
+        {0.02, -60.0, 16000, 31, -60},
+        {0.02, -60.0, 4000, 100, -60},  // 1.25, held at 1
+        // No rate: the mean as it is.
+        {0.02, -60.0, 0, 2, -60},
+        {0.0, 12.9, 0, 0, 12},
+        {-0.5, -1e300, -8000, 0, -90},
+        // Not finite: the dial unchanged.
+        {nan, nan, 8000, 7, -40},
+        {inf, -inf, 8000, 7, -40},
+        {-inf, -50.5, 8000, 7, -50},
+        {nan, -50.5, 0, 7, -50},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.tolerance << " " << c.level);
+        SCOPED_TRACE(testing::Message() << c.tolerance << " " << c.level << " at " << c.rate << " Hz");
         QDial tolerance, level;
         tolerance.setRange(0, 100);
         level.setRange(-90, 30);
         tolerance.setValue(7);
         level.setValue(-40);
-        applyLevelEstimate(c.tolerance, c.level, tolerance, level);
+        applyLevelEstimate(c.tolerance, c.level, c.rate, tolerance, level);
         EXPECT_EQ(tolerance.value(), c.toleranceDial);
         EXPECT_EQ(level.value(), c.levelDial);
     }

@@ -127,9 +127,10 @@ protected:
     bool m_recordingSeen = false;
 };
 
-// 500 Hz crosses zero 1000 times a second: rate 0.125 at 8 kHz. A sine of
-// peak 0.1 has mean square 0.1^2 / 2; in a Hamming-windowed frame, as the
-// gates see it, 0.397 of that: 10 log10(0.005 x 0.397) = -27.0 dB.
+// 500 Hz crosses zero 1000 times a second: rate 0.125 at 8 kHz, below a
+// voiced frame's 2 x 2500 / 8000 = 0.625, which the tolerance dial gets. A
+// sine of peak 0.1 has mean square 0.1^2 / 2; in a Hamming-windowed frame,
+// as the gates see it, 0.397 of that: 10 log10(0.005 x 0.397) = -27.0 dB.
 TEST_F(LevelDetectorAudioTest, ToneSetsTheDials)
 {
     const SinkTone player("quelvo_level_tests", kToneHz, kTonePeak, kRate);
@@ -153,7 +154,7 @@ TEST_F(LevelDetectorAudioTest, ToneSetsTheDials)
     EXPECT_NEAR(m.seconds, 4.0, 0.3);
     EXPECT_NEAR(m.tolerance, 0.125, 0.015);
     EXPECT_NEAR(m.level, -27.0, 1.0);
-    EXPECT_NEAR(tolerance.value(), 12, 1);
+    EXPECT_EQ(tolerance.value(), 62);
     EXPECT_NEAR(level.value(), -27, 1);
     expectUserFileAndKeysUntouched();
     EXPECT_TRUE(m_recordingSeen) << "the calibration went to no file of its own";

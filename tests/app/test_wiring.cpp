@@ -267,8 +267,9 @@ bool haveServer()
     return !QAudioDeviceInfo::defaultOutputDevice().isNull();
 }
 
-// A 500 Hz sine of peak 0.1 at 8 kHz: zero-crossing rate 0.125, and in the
-// Hamming-windowed frames the level gate compares, energy
+// A 500 Hz sine of peak 0.1 at 8 kHz: zero-crossing rate 0.125, below a
+// voiced frame's 2 x 2500 / 8000 = 0.625, which the tolerance dial gets; and
+// in the Hamming-windowed frames the level gate compares, energy
 // 10 log10(0.1^2 / 2 x 0.397) = -27.0 dB.
 TEST_F(WiringTest, EstimateLevelsSetsTheDialsFromWhatTheRoomGives)
 {
@@ -312,13 +313,13 @@ TEST_F(WiringTest, EstimateLevelsSetsTheDialsFromWhatTheRoomGives)
     ASSERT_TRUE(start.seen()) << "no level detector";
     EXPECT_EQ(parent, window.get());
     ASSERT_TRUE(message.isEmpty()) << message.toStdString();
-    // Real time, from the monitor: the margins are a dial step either way.
-    // The dials hold whole numbers, and a period that the tone's output
+    // Real time, from the monitor: the level's margin is a dial step either
+    // way. The dials hold whole numbers, and a period that the tone's output
     // misses on a busy machine reaches the monitor as silence: a buffer
     // silent throughout is left out of the means, and each partly silent
     // one of the hundred in four seconds moves them by a small part of a
-    // step.
-    EXPECT_NEAR(controls()->pitchTolerance()->value(), 12, 1);
+    // step. The tolerance is the voice's rate, far above the tone's.
+    EXPECT_EQ(controls()->pitchTolerance()->value(), 62);
     EXPECT_NEAR(controls()->pitchLevel()->value(), -27, 1);
     // The dials carry the values on to the pitch analysis.
     EXPECT_DOUBLE_EQ(window->voicingThresholds().tolerance, controls()->pitchTolerance()->value() / 100.0);
