@@ -14,6 +14,12 @@ using TestApplication = QCoreApplication;
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <dirent.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -103,6 +109,40 @@ const char *__ubsan_default_options()
 
 namespace {
 
+// The number of threads the program has now, or -1 when it cannot tell.
+int threadCount()
+{
+    DIR *tasks = ::opendir("/proc/self/task");
+    if (!tasks)
+        return -1;
+    int n = 0;
+    while (const dirent *e = ::readdir(tasks))
+        n += e->d_name[0] != '.';
+    ::closedir(tasks);
+    return n;
+}
+
+// Waits, at most `boundMs`, until no thread of the program has started or
+// ended for `quietMs`. The audio back end's worker threads wind down on
+// their own after the last test that used them; the leak check stops every
+// thread of the program to read its stack, and a thread caught halfway
+// through its end once crashed the checker itself.
+void letThreadsSettle(int quietMs, int boundMs)
+{
+    using namespace std::chrono;
+    const auto until = steady_clock::now() + milliseconds(boundMs);
+    int last = threadCount();
+    auto quietSince = steady_clock::now();
+    while (steady_clock::now() < until && steady_clock::now() - quietSince < milliseconds(quietMs)) {
+        std::this_thread::sleep_for(milliseconds(20));
+        const int now = threadCount();
+        if (now != last) {
+            last = now;
+            quietSince = steady_clock::now();
+        }
+    }
+}
+
 bool makeFolder(const QString &path, bool ownerOnly = false)
 {
     if (!QDir().mkpath(path))
@@ -166,19 +206,30 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    TestApplication app(argc, argv);
-    if (!QDir::setCurrent(work)) {
-        std::fprintf(stderr, "cannot enter %s\n", qPrintable(work));
-        return 2;
+    int rc = 0;
+    {
+        TestApplication app(argc, argv);
+        if (!QDir::setCurrent(work)) {
+            std::fprintf(stderr, "cannot enter %s\n", qPrintable(work));
+            return 2;
+        }
+        ::testing::InitGoogleTest(&argc, argv);
+        // A bound for one test, far above the slowest test on a machine busy
+        // on every core; QUELVO_TEST_BOUND_S sets another.
+        const int bound = qEnvironmentVariableIsSet("QUELVO_TEST_BOUND_S")
+            ? qMax(1, qEnvironmentVariableIntValue("QUELVO_TEST_BOUND_S"))
+            : 300;
+        ::testing::UnitTest::GetInstance()->listeners().Append(new TestBound(bound));
+        rc = RUN_ALL_TESTS();
+        QDir::setCurrent(QDir::tempPath());
     }
-    ::testing::InitGoogleTest(&argc, argv);
-    // A bound for one test, far above the slowest test on a machine busy on
-    // every core; QUELVO_TEST_BOUND_S sets another.
-    const int bound = qEnvironmentVariableIsSet("QUELVO_TEST_BOUND_S")
-        ? qMax(1, qEnvironmentVariableIntValue("QUELVO_TEST_BOUND_S"))
-        : 300;
-    ::testing::UnitTest::GetInstance()->listeners().Append(new TestBound(bound));
-    const int rc = RUN_ALL_TESTS();
-    QDir::setCurrent(QDir::tempPath());
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak check, once the application is gone and the threads it left
+    // are still: everything the tests allocated and never freed is found here
+    // as at exit (statics are still alive, so nothing they hold is taken for
+    // a leak), and the check at exit is then skipped.
+    letThreadsSettle(500, 10000);
+    __lsan_do_leak_check();
+#endif
     return rc;
 }
