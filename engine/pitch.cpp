@@ -48,6 +48,26 @@ int fastSize(int n)
     return best;
 }
 
+// A lag inside the range may be a part of a period that lies beyond it: a
+// voice under the pitch floor agrees with itself at half or a third of its
+// period, or over one ringing of a strong formant, and the search takes that
+// lag. Where the frame is long enough, the lags past the range's end are
+// looked at too, up to an octave under the floor (twice the longest lag) and
+// no further than kBeyondShare of the frame, so that the two copies still
+// overlap over 40 % of it.
+constexpr double kBeyondShare = 0.6;
+
+// The last lag that check reads, with the one before it the last it may
+// take; 0 where the frame leaves it no lag past maxLag + 1 (a peak at maxLag
+// itself is the floor, not beyond it).
+int beyondTop(int frameSize, int maxLag)
+{
+    if (frameSize <= 0 || maxLag <= 0 || maxLag >= frameSize)
+        return 0;
+    const int top = std::min(int(kBeyondShare * frameSize), 2 * maxLag);
+    return top >= maxLag + 2 ? top : 0;
+}
+
 } // namespace
 
 PitchEstimator createPitchEstimator(const int &method, const int &frameSize, const int &sampleRate,
@@ -67,7 +87,10 @@ PitchEstimator createPitchEstimator(const int &method, const int &frameSize, con
     if (method != Acf)
         e.scratch = createVector(frameSize, 0);
     if (frameSize > 0 && frameSize <= (1 << 24) && e.maxLag > 0) {
-        const int top = std::min(e.maxLag + 1, frameSize - 1);
+        // The lags the search reads, and those beyond it that the check for
+        // a longer period reads (see periodBeyondRange).
+        const int top = std::max(std::min(e.maxLag + 1, frameSize - 1),
+                                 beyondTop(frameSize, e.maxLag));
         const int least = frameSize + std::max(top, 0);
         // The ACF method's curve keeps the smoothest size; the other methods
         // only ask whether the frame repeats. The cepstrum's length divides
@@ -366,33 +389,206 @@ int repeatsQuickly(const double *x, int n, double lag)
     return -1;
 }
 
-// The same for the methods whose curve is not the autocorrelation: two lags
-// where they decide, else the autocorrelation up to the lag, from the power
-// spectrum already in the estimator's transform when `powerReady` (see
-// pitchCepstrum), else through that transform, or as direct sums without
-// one.
+// The share of the products x[i] x[i + lag] that agree, as repeatsAt
+// weighs them: their sum over the sum of their magnitudes (0 for none).
+double repeatShare(const double *x, int n, int lag)
+{
+    if (lag < 1 || lag >= n)
+        return 0;
+    double sum = 0, magnitude = 0;
+    productSums(x, n, lag, sum, magnitude);
+    return magnitude > 0 ? sum / magnitude : 0;
+}
+
+// The check for a period beyond the range compares the lag found, L, with
+// M, the lag past the range where the frame repeats best, by the share of
+// their products that agree. M counts only where the frame repeats well
+// there (kRepeatsWell): a formant ringing under the floor agrees with itself
+// a little at many lags. The period lies at M rather than at L when
+//  - M lies near a multiple k L (within kOffMultiple of L), the frame
+//    repeats clearly better at M than at L, and at M / k about as well as at
+//    L (within kSameShare): L is a k-th of the period, as where a voice
+//    under the floor agrees with itself at half or a third of its period
+//    (or over one ringing of a formant on its fourth or fifth harmonic). A
+//    frame modulated fast (a wide vibrato) may agree better near twice its
+//    period than at it, but not at half that lag;
+//  - or M lies further from every multiple of L and the frame repeats there
+//    at least as well: a frame whose period is L agrees with itself only
+//    near the multiples of L, so L was a formant's ringing.
+// Either way M does not count when its half or third lies inside the range
+// and M does not repeat clearly better than there: the period may be that
+// part of M, and L a poor reading of it.
+constexpr double kRepeatsWell = 0.85;
+constexpr double kOffMultiple = 0.15;
+constexpr double kSameShare = 0.15;
+
+// One share is clearly better than another when it is higher by
+// kClearlyBetter, or when it leaves at most kFewerDisagree of the other's
+// disagreeing products (1 - share), these being at least kDisagreeing: a
+// strong second or third harmonic agrees with itself at half or a third of
+// the period nearly as well as the whole voice does at the whole, and only
+// the few products that disagree tell them apart. Below kDisagreeing a frame
+// is as good as periodic, and what little disagrees is noise.
+constexpr double kClearlyBetter = 0.1;
+constexpr double kFewerDisagree = 0.4;
+constexpr double kDisagreeing = 0.03;
+
+bool clearlyBetter(double share, double other)
+{
+    return share >= other + kClearlyBetter
+           || (1.0 - other >= kDisagreeing && 1.0 - share <= kFewerDisagree * (1.0 - other));
+}
+
+// A frame as good as periodic at the lag found has its period there,
+// whatever else repeats: the lags past the range need not be looked at.
+bool periodicAt(double share)
+{
+    return 1.0 - share < kDisagreeing;
+}
+
+// The share of agreeing products at the whole lag nearest `lag`, raised to
+// the vertex of the parabola through it and its two neighbours when it is
+// the largest of the three. Between samples a period's share is higher than
+// at either whole lag beside it (by some hundredths at 8 kHz, where a voice's
+// formants lie high against the rate), and lags compared at their peaks do
+// not differ by where the samples happen to fall.
+double peakShare(const double *x, int n, double lag)
+{
+    const int l = int(std::lround(lag));
+    if (l < 2 || l + 1 >= n)
+        return repeatShare(x, n, l);
+    // The three lags' products in one pass over the frame.
+    double sum[3] = {0, 0, 0}, magnitude[3] = {0, 0, 0};
+    int i = 0;
+    for (; i + l + 1 < n; ++i) {
+        const double a = x[i];
+        const double p0 = a * x[i + l - 1], p1 = a * x[i + l], p2 = a * x[i + l + 1];
+        sum[0] += p0;
+        sum[1] += p1;
+        sum[2] += p2;
+        magnitude[0] += std::fabs(p0);
+        magnitude[1] += std::fabs(p1);
+        magnitude[2] += std::fabs(p2);
+    }
+    for (; i + l - 1 < n; ++i) {
+        for (int j = 0; j < 3 && i + l - 1 + j < n; ++j) {
+            const double p = x[i] * x[i + l - 1 + j];
+            sum[j] += p;
+            magnitude[j] += std::fabs(p);
+        }
+    }
+    auto share = [&](int j) { return magnitude[j] > 0 ? sum[j] / magnitude[j] : 0.0; };
+    const double before = share(0), at = share(1), after = share(2);
+    const double bend = before - 2.0 * at + after;
+    if (!(at >= before && at >= after && bend < 0))
+        return std::max({before, at, after});
+    return std::min(1.0, at - (after - before) * (after - before) / (8.0 * bend));
+}
+
+// Whether the frame's period lies beyond the range rather than at `lag`
+// (whose peakShare is `here`; see above). acf holds the frame's
+// autocorrelation over lags 0 .. at least beyondTop(n, maxLag); M is its
+// strongest local maximum over maxLag + 1 .. top - 1, of peaks within
+// `tolerance` the first, so that the transform's rounding does not choose.
+bool periodBeyondRange(const double *x, int n, const double *acf, int minLag, int maxLag,
+                       double lag, double here, double tolerance)
+{
+    const int top = beyondTop(n, maxLag);
+    if (!top)
+        return false;
+    int beyond = -1;
+    for (int k = maxLag + 1; k < top; ++k) {
+        if (!(acf[k - 1] < acf[k] && acf[k] >= acf[k + 1]))
+            continue;
+        if (beyond < 0 || acf[k] > acf[beyond] + tolerance)
+            beyond = k;
+    }
+    if (beyond < 0 || !(acf[beyond] > 0))
+        return false;
+    const double there = peakShare(x, n, beyond);
+    if (!(there >= kRepeatsWell))
+        return false;
+    const int k = std::max(1, int(std::lround(beyond / lag)));
+    const bool nearMultiple = std::fabs(beyond - k * lag) <= kOffMultiple * lag;
+    const bool longer =
+        nearMultiple ? clearlyBetter(there, here)
+                           && (k == 1 || peakShare(x, n, double(beyond) / k) >= here - kSameShare)
+                     : there >= here;
+    if (!longer)
+        return false;
+    for (int part : {2, 3}) {
+        const double shorter = double(beyond) / part;
+        if (shorter >= minLag && shorter < maxLag
+            && !clearlyBetter(there, peakShare(x, n, shorter)))
+            return false;
+    }
+    return true;
+}
+
+// The frame's autocorrelation over lags 0 .. top into the estimator's
+// scratch: from the power spectrum already in the estimator's transform
+// when `powerReady` (see pitchCepstrum; its inverse uses that spectrum up,
+// so once a frame), else through that transform, or as direct sums without
+// one. False, touching nothing, when scratch is too short.
+bool frameAcf(PitchEstimator &e, const QVector<double> &frame, int top, bool powerReady)
+{
+    const int n = frame.size();
+    QVector<double> &scratch = e.scratch;
+    if (top < 1 || top >= n || scratch.size() < top + 1)
+        return false;
+    FftTransform *fft = e.acfFft.get();
+    if (fft && fft->isValid() && fft->backwardPlan && fft->size >= n + top) {
+        if (powerReady)
+            acfFromPower(*fft, top, scratch.data());
+        else
+            acfByTransform(*fft, frame, top, scratch.data());
+    } else {
+        lagSums(frame.constData(), n, top, scratch.data(), Product());
+        scratch[0] = directAcf(frame.constData(), n, 0);
+    }
+    return true;
+}
+
+// The repeat check for the methods whose curve is not the autocorrelation:
+// two lags where they decide, else the autocorrelation up to the lag (and
+// on to the lags periodBeyondRange reads, so that one transform serves
+// both), from frameAcf. `acfTop` is left at the last lag computed, -1 when
+// none was.
 bool frameRepeatsAt(PitchEstimator &e, const QVector<double> &frame, double lag,
-                    bool powerReady = false)
+                    bool powerReady, int &acfTop)
 {
     const int n = frame.size();
     const int l = int(std::lround(lag));
-    QVector<double> &scratch = e.scratch;
-    if (l < 1 || l >= n || scratch.size() < l + 1)
+    acfTop = -1;
+    if (l < 1 || l >= n || e.scratch.size() < l + 1)
         return false;
     const int quick = repeatsQuickly(frame.constData(), n, lag);
     if (quick >= 0)
         return quick == 1;
-    FftTransform *fft = e.acfFft.get();
-    if (fft && fft->isValid() && fft->backwardPlan && fft->size >= n + l) {
-        if (powerReady)
-            acfFromPower(*fft, l, scratch.data());
-        else
-            acfByTransform(*fft, frame, l, scratch.data());
-    } else {
-        lagSums(frame.constData(), n, l, scratch.data(), Product());
-        scratch[0] = directAcf(frame.constData(), n, 0);
-    }
-    return repeatsAt(frame.constData(), n, scratch.constData(), lag);
+    const int top = std::max(l, beyondTop(n, e.maxLag));
+    if (!frameAcf(e, frame, top, powerReady))
+        return false;
+    acfTop = top;
+    return repeatsAt(frame.constData(), n, e.scratch.constData(), lag);
+}
+
+// periodBeyondRange for those methods, on the autocorrelation frameAcf
+// gives unless `acfTop` says the repeat check left it there already.
+bool framePeriodBeyondRange(PitchEstimator &e, const QVector<double> &frame, double lag,
+                            bool powerReady, int acfTop)
+{
+    const int n = frame.size();
+    const int top = beyondTop(n, e.maxLag);
+    if (!top)
+        return false;
+    const double here = peakShare(frame.constData(), n, lag);
+    if (periodicAt(here))
+        return false;
+    if (acfTop < top && !frameAcf(e, frame, top, powerReady))
+        return false;
+    const double *acf = e.scratch.constData();
+    return periodBeyondRange(frame.constData(), n, acf, e.minLag, e.maxLag, lag, here,
+                             1e-9 * acf[0]);
 }
 
 // The quefrency of the strongest cepstral peak in from .. last: a local
@@ -432,12 +628,15 @@ void pitchAcf(PitchEstimator &estimator, const QVector<double> &frame, double &p
     const int top = std::min(last + 1, n - 1);
     double *work = estimator.work.data();
     FftTransform *fft = estimator.acfFft.get();
+    // On past the search, where the frame is long enough, for the check
+    // that the period does not lie beyond the range.
+    const int beyond = std::max(top, beyondTop(n, estimator.maxLag));
     Extremum best;
-    if (fft && fft->isValid() && fft->backwardPlan && fft->size >= n + top) {
-        acfByTransform(*fft, frame, top, work);
+    if (fft && fft->isValid() && fft->backwardPlan && fft->size >= n + beyond) {
+        acfByTransform(*fft, frame, beyond, work);
         best = exactTies(frame.constData(), n, from, last, work, top + 1, 1e-9 * work[0]);
     } else {
-        lagSums(frame.constData(), n, top, work, Product());
+        lagSums(frame.constData(), n, beyond, work, Product());
         work[0] = directAcf(frame.constData(), n, 0);
         best = firstBestExtremum(work, top + 1, from, last, true);
     }
@@ -453,6 +652,13 @@ void pitchAcf(PitchEstimator &estimator, const QVector<double> &frame, double &p
     work[0] = 1.0;
     if (!repeats)
         return;
+    if (beyondTop(n, estimator.maxLag)) {
+        const double here = peakShare(frame.constData(), n, lag);
+        if (!periodicAt(here)
+            && periodBeyondRange(frame.constData(), n, work, estimator.minLag, estimator.maxLag,
+                                 lag, here, 1e-9 * energy))
+            return;
+    }
     pitch = double(estimator.sampleRate) / lag;
 }
 
@@ -471,7 +677,9 @@ void pitchAmdf(PitchEstimator &estimator, const QVector<double> &frame, double &
     if (best.lag < 0)
         return;
     const double lag = refinedLag(best);
-    if (!frameRepeatsAt(estimator, frame, lag))
+    int acfTop = -1;
+    if (!frameRepeatsAt(estimator, frame, lag, false, acfTop)
+        || framePeriodBeyondRange(estimator, frame, lag, false, acfTop))
         return;
     pitch = double(estimator.sampleRate) / lag;
 }
@@ -550,7 +758,9 @@ void pitchCepstrum(FftTransform &analyzerFft, PitchEstimator &estimator,
     if (best.lag < 0)
         return;
     const double lag = refinedLag(best);
-    if (!frameRepeatsAt(estimator, frame, lag, step > 0))
+    int acfTop = -1;
+    if (!frameRepeatsAt(estimator, frame, lag, step > 0, acfTop)
+        || framePeriodBeyondRange(estimator, frame, lag, step > 0, acfTop))
         return;
     pitch = double(estimator.sampleRate) / lag;
 }

@@ -21,6 +21,19 @@
 // has no period in it, and the frame gets 0. Of equal extrema the first
 // wins. The parabola through the extremum and its two neighbours places the
 // period between samples: pitch = sampleRate / refined lag.
+//
+// Every method then asks whether the frame repeats at that lag (the sum of
+// x[i] x[i + lag] against the sum of their magnitudes, and its rise from
+// the lowest autocorrelation at a shorter lag), and whether its period lies
+// past the range instead: a voice under the pitch floor agrees with itself
+// at half or a third of its period, or over one ringing of a strong
+// formant, and the search finds that. Where the frame holds lags past
+// maxLag (up to twice maxLag and 0.6 of the frame), the strongest
+// autocorrelation peak there is compared with the lag found. The frame gets
+// 0 when it repeats there clearly better than at the lag found and that
+// lag is a part of the peak's (half, a third, ...), or at least as well
+// while the peak lies away from every multiple of that lag (see pitch.cpp
+// for the margins). A frame as good as periodic at the lag found keeps it.
 
 struct VoicingThresholds {
     double tolerance = 0; // largest zero-crossing rate (0 .. 1) still given a pitch
@@ -35,15 +48,19 @@ struct PitchEstimator {
     int minLag = 0;                 // sampleRate / pitch maximum: shortest lag searched
     int maxLag = 0;                 // sampleRate / pitch minimum: end of the search, not searched
     // Lag curve (or cepstrum) of the last frame that passed the gates, over
-    // lags 0 .. one past the search; later lags are not computed.
+    // lags 0 .. one past the search (the ACF method: on to the last lag the
+    // check for a period past the range reads); later lags are not
+    // computed.
     QVector<double> work;
     // The frame's autocorrelation for the AMDF and cepstrum methods' check
     // that the frame repeats at the lag found, when the lag itself and two
-    // shorter ones do not settle it (frameSize values; empty for the ACF
-    // method, whose curve is that already).
+    // shorter ones do not settle it, and for the check for a period past the
+    // range (frameSize values; empty for the ACF method, whose curve is that
+    // already).
     QVector<double> scratch;
     // The autocorrelation's transform, at least frameSize + maxLag + 1 long
-    // so the lag sums come out unwrapped: the ACF method's curve (the
+    // (and frameSize + the last lag the check for a period past the range
+    // reads) so the lag sums come out unwrapped: the ACF method's curve (the
     // smoothest length), and the other methods' check that the frame repeats
     // at the lag they found (a length FFTW runs fast; for the cepstrum a
     // power of two, which divides the cepstrum's own transform so that its
@@ -67,9 +84,10 @@ void setVoicingTolerance(VoicingThresholds &thresholds, const double &value);
 void setVoicingLevel(VoicingThresholds &thresholds, const double &value);
 
 // The first largest local maximum of the autocorrelation. work[0] = 1,
-// work[k] = sum x[i] x[i + k] up to one lag past the search, computed
-// through the transform; where rounding could split equal sums the direct
-// sums decide, so ties fall as on the direct curve.
+// work[k] = sum x[i] x[i + k] up to one lag past the search (and on over
+// the lags the check for a period past the range reads), computed through
+// the transform; where rounding could split equal sums within the search
+// the direct sums decide, so ties fall as on the direct curve.
 void pitchAcf(PitchEstimator &estimator, const QVector<double> &frame, double &pitch);
 
 // The first smallest local minimum of the sums of |x[i] - x[i + k]|.

@@ -119,7 +119,7 @@ TEST(Pitch, Creation)
     EXPECT_EQ(t.level, -80.0);
 }
 
-// The Part's sines: the lag grid alone gives 8000 / 40 and 8000 / 53 Hz; the
+// Two sines: the lag grid alone gives 8000 / 40 and 8000 / 53 Hz; the
 // parabola through the peak and its neighbours comes within cents of the
 // tone (a lone sine under a window keeps a small pull towards shorter lags).
 TEST(Pitch, SinesByAcfAndAmdf)
@@ -202,6 +202,111 @@ TEST(Pitch, NoExtremumInsideTheRangeGivesNoPitch)
             double p = -1;
             method == Acf ? pitchAcf(e, x, p) : pitchAmdf(e, x, p);
             EXPECT_EQ(p, 0.0) << c.f << " Hz, method " << method;
+        }
+    }
+}
+
+namespace {
+
+// 40 ms of a synthetic voice from `centre` - 20 ms, under a Hamming window.
+QVector<double> voiceFrame(int rate, const synth::F0Track &f0,
+                           const QVector<synth::Formant> &formants, double centre)
+{
+    synth::VoiceRecipe recipe;
+    recipe.rate = rate;
+    recipe.f0 = f0;
+    recipe.formants = formants;
+    recipe.seconds = centre + 0.05; // the frame and a little after it
+    const QVector<double> x = synth::makeVoice(recipe);
+    const int n = exactProductCount(rate, 0.04);
+    const QVector<double> w = createWindow(n, Hamming);
+    const int start = int(std::lround(centre * rate)) - n / 2;
+    QVector<double> frame(n);
+    for (int i = 0; i < n; ++i)
+        frame[i] = x[start + i] * w[i];
+    return frame;
+}
+
+double pitchBy(int method, PitchEstimator &e, const QVector<double> &frame)
+{
+    const int size = std::max(512, e.frameSize);
+    FftTransform fft = createFftTransform(size, size / 2 + 1);
+    double p = -1;
+    if (method == Acf)
+        pitchAcf(e, frame, p);
+    else if (method == Amdf)
+        pitchAmdf(e, frame, p);
+    else
+        pitchCepstrum(fft, e, frame, p);
+    return p;
+}
+
+} // namespace
+
+// A voice under the floor agrees with itself over a part of its period: a
+// first formant's ringing (a back vowel at 80 and 90 Hz: about 445 Hz), or
+// its strongest harmonic, the third or the second (240 or 160 Hz at 80 Hz).
+// With the floor at 100 Hz its period lies past the range, and every method
+// gives 0, the autocorrelation for the repeat check coming through the
+// transform or as direct sums; with the floor at 70 Hz the same frame reads
+// its f0.
+TEST(Pitch, PeriodBeyondTheRangeGivesNoPitch)
+{
+    struct Case { const char *what; double f0; QVector<synth::Formant> formants; };
+    const Case cases[] = {
+        {"ringing back vowel", 80, synth::backVowel()},
+        {"ringing back vowel", 90, synth::backVowel()},
+        {"strong third harmonic", 80, {{240, 40}, {1200, 100}, {2600, 160}}},
+        {"strong second harmonic", 80, {{160, 30}, {1200, 100}, {2600, 160}}},
+    };
+    for (int rate : {8000, 16000, 44100, 48000}) {
+        for (const Case &c : cases) {
+            const QVector<double> x = voiceFrame(rate, synth::steady(c.f0), c.formants, 0.5);
+            for (int method : {Acf, Amdf, Cepstrum}) {
+                SCOPED_TRACE(testing::Message() << rate << " Hz, " << c.what << " at " << c.f0
+                                                << " Hz, method " << method);
+                PitchEstimator e = estimator(method, x.size(), rate, 100, 500);
+                EXPECT_EQ(pitchBy(method, e, x), 0.0);
+                PitchEstimator direct = estimator(method, x.size(), rate, 100, 500);
+                direct.acfFft.reset();
+                EXPECT_EQ(pitchBy(method, direct, x), 0.0);
+                PitchEstimator wider = estimator(method, x.size(), rate, 70, 500);
+                EXPECT_NEAR(pitchBy(method, wider, x), c.f0, 0.02 * c.f0);
+            }
+        }
+    }
+}
+
+// Inside the range the check leaves the pitch alone where a longer lag
+// repeats well for other reasons. A wide vibrato (180 Hz +-50 % at 3 Hz,
+// under an 80 Hz floor) agrees with itself better near twice its period
+// than at the lag read where its f0 falls or rises fastest (near 105 Hz) or
+// sits lowest (90 Hz, twice its period past the range), but no better than
+// at that period itself. A steady voice anywhere in the range agrees with
+// itself at the multiples of its period past the range's end as well as at
+// the period.
+TEST(Pitch, PeriodInsideTheRangeKeepsItsPitch)
+{
+    struct Case { const char *what; synth::F0Track f0; double centre; int floor; double within; };
+    const Case cases[] = {
+        {"vibrato, falling", synth::vibrato(180, 0.5, 3), 0.22, 80, 0.06},
+        {"vibrato, rising", synth::vibrato(180, 0.5, 3), 0.28, 80, 0.06},
+        {"vibrato, lowest", synth::vibrato(180, 0.5, 3), 0.24, 80, 0.06},
+        {"vibrato, lowest", synth::vibrato(180, 0.5, 3), 0.58, 80, 0.06},
+        {"vibrato, falling", synth::vibrato(180, 0.5, 3), 0.90, 80, 0.06},
+        {"steady 110 Hz", synth::steady(110), 0.5, 100, 0.01},
+        {"steady 240 Hz", synth::steady(240), 0.5, 100, 0.01},
+        {"steady 480 Hz", synth::steady(480), 0.5, 100, 0.01},
+    };
+    for (int rate : {8000, 16000, 44100, 48000}) {
+        for (const Case &c : cases) {
+            const QVector<double> x = voiceFrame(rate, c.f0, synth::openVowel(), c.centre);
+            for (int method : {Acf, Amdf, Cepstrum}) {
+                SCOPED_TRACE(testing::Message() << rate << " Hz, " << c.what << ", method " << method);
+                PitchEstimator e = estimator(method, x.size(), rate, c.floor, 500);
+                const double f0 = c.f0(c.centre);
+                EXPECT_NEAR(pitchBy(method, e, x), f0, c.within * f0);
+            }
         }
     }
 }

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -17,15 +17,21 @@ namespace {
 const int kRates[] = {8000, 16000, 44100, 48000};
 const int kMethods[] = {Acf, Amdf, Cepstrum};
 
-QVector<ChainFrame> run(const QString &name, int rate, int method, double level = -80,
-                        double tolerance = 0.30, synth::F0Track *truth = nullptr)
+QVector<ChainFrame> run(const QString &name, const PitchChain &chain,
+                        synth::F0Track *truth = nullptr)
 {
     QVector<double> x;
     synth::F0Track f0;
-    EXPECT_TRUE(synth::catalogueSignal(name, rate, x, f0)) << qPrintable(name);
+    EXPECT_TRUE(synth::catalogueSignal(name, chain.rate, x, f0)) << qPrintable(name);
     if (truth)
         *truth = f0;
-    return runPitchChain(x, chainFor(name, rate, method, level, tolerance));
+    return runPitchChain(x, chain);
+}
+
+QVector<ChainFrame> run(const QString &name, int rate, int method, double level = -80,
+                        double tolerance = 0.30, synth::F0Track *truth = nullptr)
+{
+    return run(name, chainFor(name, rate, method, level, tolerance), truth);
 }
 
 } // namespace
@@ -96,20 +102,75 @@ TEST(PitchKnown, SteadyVowelInCents)
     }
 }
 
-// A 60 Hz voice under the 80 Hz floor has no period in the range: no frame
-// reads above 100 Hz (formerly the range's top on every frame), whatever
-// the dials.
-TEST(PitchKnown, VoiceBelowTheFloorGetsNoPitchAbove100Hz)
+// A voice under the pitch floor has no period in the range and gets no
+// pitch rather than a part of its period: a 60 Hz voice under an 80 Hz floor
+// once read the range's top on every frame, and an 80 Hz back vowel under
+// the first-run floor of 100 Hz its first formant's ringing (about 440 Hz,
+// five or six times its f0) on every frame. Whatever the dials, no frame
+// reads above `limit`.
+TEST(PitchKnown, VoiceBelowTheFloorGetsNoPitchAboveIt)
 {
-    for (int rate : kRates)
-        for (int method : kMethods)
-            for (double level : {-200.0, -80.0}) {
-                const QVector<ChainFrame> frames = run("low60", rate, method, level, 1.0);
-                ASSERT_FALSE(frames.isEmpty());
-                for (const ChainFrame &f : frames)
-                    ASSERT_LE(f.pitch.pitch, 100) << rate << " Hz, method " << method << ", at "
-                                                  << f.pitch.start << " s";
+    struct Case { const char *name; int floor; double limit; };
+    const Case cases[] = {{"low60", 80, 100}, {"low80", 100, 150}};
+    for (const Case &c : cases)
+        for (int rate : kRates)
+            for (int method : kMethods)
+                for (double level : {-200.0, -80.0}) {
+                    PitchChain chain = chainFor(c.name, rate, method, level, 1.0);
+                    chain.pitchMin = c.floor;
+                    const QVector<ChainFrame> frames = run(c.name, chain);
+                    ASSERT_GT(frames.size(), 60);
+                    for (const ChainFrame &f : frames)
+                        ASSERT_LE(f.pitch.pitch, c.limit)
+                            << c.name << " at " << rate << " Hz, method " << method << ", level "
+                            << level << ", at " << f.pitch.start << " s";
+                }
+}
+
+// Just above the floor the same back vowel keeps its pitch on every frame,
+// within cents, and a male voice whose f0 moves across the floor (88 to
+// 112 Hz, against the floor of 100 Hz) keeps it on the frames wholly above
+// 103 Hz and gets none above 150 Hz on those wholly below 97 Hz. First-run
+// dials.
+TEST(PitchKnown, VoiceAboveTheFloorKeepsItsPitch)
+{
+    for (int rate : kRates) {
+        for (int method : kMethods) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, method " << method);
+            synth::F0Track truth;
+            PitchChain chain = chainFor("low110", rate, method, -80, 0.30);
+            ASSERT_EQ(chain.pitchMin, 100);
+            const synth::PitchScore s =
+                synth::scorePitch(pitchesOf(run("low110", chain, &truth)), truth);
+            EXPECT_GT(s.truthVoiced, 60) << qPrintable(s.summary());
+            EXPECT_EQ(s.voicingErrors + s.grossErrors, 0) << qPrintable(s.summary());
+            EXPECT_LE(s.meanCents, 5) << qPrintable(s.summary());
+
+            chain = chainFor("male", rate, method, -80, 0.30);
+            chain.pitchMin = 100;
+            int above = 0, kept = 0, below = 0, high = 0;
+            for (const ChainFrame &f : run("male", chain, &truth)) {
+                double lowest = 1e9, highest = 0;
+                for (int k = 0; k <= 8; ++k) {
+                    const double f0 = truth(f.pitch.start + (f.pitch.end - f.pitch.start) * k / 8.0);
+                    lowest = std::min(lowest, f0);
+                    highest = std::max(highest, f0);
+                }
+                if (lowest > 103) {
+                    ++above;
+                    const double f0 = truth(0.5 * (f.pitch.start + f.pitch.end));
+                    kept += std::abs(f.pitch.pitch - f0) <= 0.2 * f0;
+                } else if (lowest > 0 && highest < 97) {
+                    ++below;
+                    high += f.pitch.pitch > 150;
+                }
             }
+            ASSERT_GT(above, 10);
+            ASSERT_GT(below, 4);
+            EXPECT_EQ(kept, above);
+            EXPECT_EQ(high, 0);
+        }
+    }
 }
 
 // Noise with no period: brown noise at -20 dBFS and a quiet room's pink

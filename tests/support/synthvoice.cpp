@@ -93,6 +93,11 @@ QVector<Formant> frontVowel()
     return {{300, 80}, {2300, 120}, {2900, 150}};
 }
 
+QVector<Formant> backVowel()
+{
+    return {{450, 60}, {800, 80}, {2600, 160}, {3300, 250}};
+}
+
 QVector<double> makeVoice(const VoiceRecipe &recipe)
 {
     const int n = sampleCount(recipe.rate, recipe.seconds);
@@ -260,7 +265,8 @@ PitchScore scorePitch(const QVector<FramePitch> &frames, const F0Track &truth)
 
 QStringList catalogue()
 {
-    return {"steady", "glide", "male", "female", "high", "front", "low60", "vibrato", "brown", "pink"};
+    return {"steady", "glide", "male", "female", "high", "front", "low60", "low80", "low110",
+            "vibrato", "brown", "pink"};
 }
 
 namespace {
@@ -297,6 +303,16 @@ bool makeCatalogueSignal(const QString &name, int rate, QVector<double> &samples
     } else if (name == "low60") {
         recipe.seconds = 1.5;
         recipe.f0 = steady(60);
+    } else if (name == "low80") {
+        recipe.seconds = 1.5;
+        recipe.f0 = steady(80);
+        recipe.formants = backVowel();
+        recipe.seed = 4;
+    } else if (name == "low110") {
+        recipe.seconds = 1.5;
+        recipe.f0 = steady(110);
+        recipe.formants = backVowel();
+        recipe.seed = 5;
     } else if (name == "vibrato") {
         recipe.seconds = 2.0;
         recipe.f0 = vibrato(180, 0.5, 3);

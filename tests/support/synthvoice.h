@@ -36,6 +36,10 @@ QVector<Formant> highVowel();
 // A front vowel (F1 300, F2 2300, F3 2900 Hz): with a source falling 3 dB an
 // octave its energy lies below 2 kHz, and pre-emphasis lifts it above.
 QVector<Formant> frontVowel();
+// A back vowel (F1 450, F2 800 Hz) with narrow resonances: its first formant
+// rings on for most of a low voice's period, so the frame agrees with
+// itself over one ringing as well as over the whole period.
+QVector<Formant> backVowel();
 
 struct VoiceRecipe {
     int rate = 16000;
@@ -66,6 +70,8 @@ QVector<double> brownNoise(int rate, double seconds, double rmsDbfs, unsigned se
 //   high     150 Hz vowel with its energy above 2 kHz
 //   front    150 Hz front vowel whose energy pre-emphasis lifts above 2 kHz
 //   low60    a 60 Hz voice
+//   low80    an 80 Hz back vowel (under the first-run floor of 100 Hz)
+//   low110   a 110 Hz back vowel (just above that floor)
 //   vibrato  180 Hz +-50 % at 3 Hz
 //   brown    brown noise at -20 dBFS, no voice
 //   pink     pink noise at -50 dBFS, no voice (a quiet room)
