@@ -227,6 +227,8 @@ QVector<double> voiceFrame(int rate, const synth::F0Track &f0,
     return frame;
 }
 
+// The pitch `method` gives the frame (the cepstrum with an analyser's
+// transform of its own, at least 512 points); -1 where it leaves it unset.
 double pitchBy(int method, PitchEstimator &e, const QVector<double> &frame)
 {
     const int size = std::max(512, e.frameSize);
@@ -391,18 +393,10 @@ TEST(Pitch, UnusableRangesGiveZero)
         {"rate 0", 0, 100, 500},
         {"negative rate", -8000, 100, 500},
     };
-    FftTransform fft = createFftTransform(512, 257);
     for (const Case &c : cases) {
         for (int method : {Acf, Amdf, Cepstrum}) {
             PitchEstimator e = estimator(method, 320, c.rate, c.lo, c.hi);
-            double p = -1;
-            if (method == Acf)
-                pitchAcf(e, x, p);
-            else if (method == Amdf)
-                pitchAmdf(e, x, p);
-            else
-                pitchCepstrum(fft, e, x, p);
-            EXPECT_EQ(p, 0.0) << c.what << ", method " << method;
+            EXPECT_EQ(pitchBy(method, e, x), 0.0) << c.what << ", method " << method;
             EXPECT_EQ(e.work, QVector<double>(320, 0.0)) << c.what;
         }
     }
