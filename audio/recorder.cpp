@@ -2,9 +2,11 @@
 
 #include "audio/capturebuffering.h"
 #include "audio/capturefinisher.h"
+#include "audio/soundserver.h"
 #include "audio/steadyclock.h"
 #include "audio/unfinishedfiles.h"
 #include "audio/wavfile.h"
+#include "audio/writefailure.h"
 
 #include "settings/recorderdefaults.h"
 #include "settings/settingskeys.h"
@@ -21,7 +23,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSettings>
-#include <QStorageInfo>
 #include <QTimer>
 #include <QUrl>
 #include <QtEndian>
@@ -35,8 +36,6 @@ namespace {
 constexpr int kWatchdogMs = 250;
 // Leaving the program waits at most this long for unfinished files.
 constexpr int kExitWaitMs = 5000;
-// Below this much free space a failed write means a full disk.
-constexpr qint64 kFullDiskBytes = 256 * 1024;
 
 const int kMetaTypes = [] {
     qRegisterMetaType<QAudioBuffer>("QAudioBuffer");
@@ -66,6 +65,22 @@ double secondsIn(const QString &path)
         return 0;
     const int bytesPerSecond = wav.fileFormat().bytesForDuration(1000000);
     return bytesPerSecond > 0 ? double(wav.dataLength()) / bytesPerSecond : 0;
+}
+
+// Every sample exactly 0 (0x80 for unsigned 8-bit): what an input stands in
+// with when it has no device behind it. Formats it cannot tell say no.
+bool isDigitalSilence(const QAudioBuffer &buffer)
+{
+    const QAudioFormat f = buffer.format();
+    const bool unsigned8 = f.sampleType() == QAudioFormat::UnSignedInt && f.sampleSize() == 8;
+    if (!unsigned8 && f.sampleType() != QAudioFormat::SignedInt && f.sampleType() != QAudioFormat::Float)
+        return false;
+    const char zero = unsigned8 ? char(0x80) : 0;
+    const char *bytes = static_cast<const char *>(buffer.constData());
+    for (int i = 0; i < buffer.byteCount(); ++i)
+        if (bytes[i] != zero)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -156,9 +171,12 @@ void Recorder::readStoredSettings()
     m_codec = s->value(SettingsKeys::RecorderCodec, d.codec).toString();
     m_container = s->value(SettingsKeys::RecorderContainer, d.container).toString();
     m_sampleRate = s->value(SettingsKeys::RecorderSampleRate, d.sampleRate).toInt();
-    // A hand-edited store can hold anything here; the rate also sizes the
-    // whole analysis chain, so an impossible one falls back to the default.
-    if (m_sampleRate < kMinSampleRate || m_sampleRate > kMaxSampleRate)
+    // A rate below the lowest is a real choice the studio cannot play back:
+    // record() refuses it by name. A hand-edited store can hold anything
+    // else here; the rate also sizes the whole analysis chain, so an
+    // impossible one falls back to the default.
+    m_refusedRate = m_sampleRate > 0 && m_sampleRate < kMinSampleRate ? m_sampleRate : 0;
+    if (!isSupportedSampleRate(m_sampleRate))
         m_sampleRate = d.sampleRate;
     m_folder = m_override.isEmpty() ? s->value(SettingsKeys::RecorderFolder, defaultRecordingPath()).toString()
                                     : m_override;
@@ -285,6 +303,13 @@ void Recorder::record()
     }
     m_lastError.clear();
     m_failed = false;
+    if (m_refusedRate > 0) {
+        report(tr("The sample rate of %1 Hz is below the lowest the studio records and plays, %2 Hz: choose "
+                  "another rate in the recorder settings.")
+                   .arg(m_refusedRate)
+                   .arg(kMinSampleRate));
+        return;
+    }
     // A pipe, a device or a folder at the path would block the back end
     // for good, or be written over: refused before anything opens it.
     const QString refusal = unusableRecordingPath(freeOutputPath());
@@ -327,6 +352,7 @@ void Recorder::startCapture()
 {
     m_started = true;
     m_progressed = false;
+    m_silentSoFar = true;
     m_lastDuration = -1;
     m_expectedStartUs = -1;
     m_recordingFile = RecordingFile(m_outputFile);
@@ -382,6 +408,19 @@ void Recorder::checkProgress()
         setState(0);
         return;
     }
+    if (m_silentSoFar && m_progressed && now - m_recordStartMs >= kSilentStartMs) {
+        // Judged once: all zeros and no server is a stand-in source.
+        m_silentSoFar = false;
+        if (!soundServerReachable()) {
+            m_failed = true;
+            report(tr("Recording into %1 failed: the sound server cannot be reached, so the audio input delivers "
+                      "only silence.")
+                       .arg(m_outputFile));
+            releaseCapture(false);
+            setState(0);
+            return;
+        }
+    }
     const bool dead = m_progressed ? now - m_lastProgressMs >= kStallTimeoutMs
                                    : now - m_recordStartMs >= kStartTimeoutMs;
     if (!dead)
@@ -402,6 +441,8 @@ void Recorder::audioBufferProbed(QAudioBuffer buffer)
         emit audioMissed(start - m_expectedStartUs);
     if (start >= 0)
         m_expectedStartUs = start + length;
+    if (m_silentSoFar && !isDigitalSilence(buffer))
+        m_silentSoFar = false;
     // A delivered buffer is progress of the capture itself, however late it
     // reaches this thread.
     m_progressed = true;
@@ -420,10 +461,16 @@ void Recorder::backendStateChanged(QMediaRecorder::State state)
 
 QString Recorder::failureMessage(QMediaRecorder::Error error) const
 {
-    // A write that failed on a full disk: say so, and what is safe.
-    const QStorageInfo disk(QFileInfo(m_outputFile).absolutePath());
-    if (error == QMediaRecorder::OutOfSpaceError
-        || (error == QMediaRecorder::ResourceError && disk.isValid() && disk.bytesAvailable() < kFullDiskBytes)) {
+    // A write that failed: full or unwritable, by the folder's real state.
+    const WriteFailure cause = error == QMediaRecorder::ResourceError || error == QMediaRecorder::OutOfSpaceError
+        ? writeFailureOf(m_outputFile, freeBytesFor(m_outputFile))
+        : WriteFailure::Unknown;
+    if (cause == WriteFailure::ReadOnly)
+        return tr("Recording into %1 failed: it is on a read-only disk, which cannot be written.").arg(m_outputFile);
+    if (cause == WriteFailure::Denied)
+        return tr("Recording into %1 failed: the file or its folder cannot be written (no permission).")
+            .arg(m_outputFile);
+    if (cause == WriteFailure::Full || error == QMediaRecorder::OutOfSpaceError) {
         return tr("The disk holding %1 is full: the recording stopped, and %2 s of audio were kept.")
             .arg(m_outputFile)
             .arg(secondsIn(m_outputFile), 0, 'f', 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/recordingfile.h"
+#include "settings/samplerates.h"
 
 #include <QAudioBuffer>
 #include <QMediaRecorder>
@@ -35,13 +36,22 @@ class Recorder : public QObject
 {
     Q_OBJECT
 public:
-    // Stored sample rates outside this range give way to the default rate.
-    static constexpr int kMinSampleRate = 1;
-    static constexpr int kMaxSampleRate = 384000;
+    // The rates it records, those the player plays. A stored rate of 1 Hz
+    // up to the lowest is refused at record() with a message naming it;
+    // anything else outside the range (0, negative, not a number, too high)
+    // is a damaged store and gives way to the default rate.
+    static constexpr int kMinSampleRate = kLowestSampleRate;
+    static constexpr int kMaxSampleRate = kHighestSampleRate;
     // A recording whose capture shows no progress for this long (from its
     // start, or since its last progress) is reported as delivering no sound.
     static constexpr int kStartTimeoutMs = 6000;
     static constexpr int kStallTimeoutMs = 3000;
+    // A recording whose input delivered nothing but digital silence (every
+    // sample exactly 0) this long from its start is asked about the sound
+    // server: when that cannot be reached, the input is a stand-in that
+    // will never deliver sound, and the start has failed. A quiet input on
+    // a server that answers is left alone.
+    static constexpr int kSilentStartMs = 3000;
     // Longest time a finisher gives a stopped capture to complete its file.
     static constexpr int kFinishTimeoutMs = 3000;
 
@@ -139,6 +149,7 @@ private:
     QString m_codec;
     QString m_container;
     int m_sampleRate = 0;
+    int m_refusedRate = 0; // a stored rate below the lowest, refused by record()
     QString m_folder;
     QString m_override;
     QString m_outputFile;
@@ -162,6 +173,7 @@ private:
     qint64 m_recordStartMs = 0;
     qint64 m_lastProgressMs = 0;
     bool m_progressed = false;
+    bool m_silentSoFar = false; // every sample of this take exactly 0 so far
     // Where the next buffer should start (microseconds), or -1.
     qint64 m_expectedStartUs = -1;
 };

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #endif
 
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -16,6 +17,11 @@ namespace {
 constexpr int kRiffHeader = 12; // "RIFF", size, "WAVE"
 constexpr int kFmtBody = 16;    // the fmt fields up to bits per sample
 constexpr quint16 kTagFloat = 3;
+// The extensible format keeps the real format in a sub-format GUID, after
+// the valid bits (2) and the channel mask (4) of a 22-byte extension.
+constexpr quint16 kTagExtensible = 0xFFFE;
+constexpr int kExtensibleBody = kFmtBody + 2 + 22;
+constexpr int kSubFormatOffset = kFmtBody + 2 + 2 + 4;
 constexpr qint64 kMax32 = std::numeric_limits<quint32>::max();
 // Real files carry a handful of chunks before "data"; a file of nothing but
 // tiny chunks would otherwise keep the reader seeking for many seconds.
@@ -62,6 +68,21 @@ bool writeSize(QIODevice *device, qint64 pos, quint32 value, const Endian &e)
     char field[4];
     e.put32(value, field);
     return device->seek(pos) && device->write(field, 4) == 4;
+}
+
+// The format tag an extensible fmt chunk stands for: PCM (1) or float (3)
+// for the two standard sub-formats, whose GUIDs are the tag followed by
+// 0000-0010-8000-00aa00389b71; 0 for any other sub-format or a short chunk.
+quint16 extensibleTag(const char *body, quint32 fmtSize, const Endian &e)
+{
+    if (fmtSize < quint32(kExtensibleBody) || e.u16(body + kFmtBody) < 22)
+        return 0;
+    const char *guid = body + kSubFormatOffset;
+    static const char kTail[] = "\x80\x00\x00\xaa\x00\x38\x9b\x71";
+    const quint32 tag = e.u32(guid);
+    if (e.u16(guid + 4) != 0x0000 || e.u16(guid + 6) != 0x0010 || memcmp(guid + 8, kTail, 8) != 0)
+        return 0;
+    return tag == 1 || tag == kTagFloat ? quint16(tag) : 0;
 }
 
 } // namespace
@@ -269,12 +290,15 @@ bool WavFile::readHeader()
     const WavSizes w = readWavSizes(this);
     if (!w.wave)
         return reject();
-    char body[kFmtBody];
+    char body[kExtensibleBody];
+    const qint64 bodyBytes = qMin<qint64>(w.fmtSize, kExtensibleBody);
     if (!w.hasData() || w.fmtStart < 0 || w.fmtSize < kFmtBody || !seek(w.fmtStart)
-        || read(body, kFmtBody) != kFmtBody)
+        || read(body, bodyBytes) != bodyBytes)
         return reject();
     const Endian e{w.bigEndian};
     const quint16 tag = e.u16(body);
+    // An extensible header read as the format its sub-format names.
+    const quint16 dataTag = tag == kTagExtensible ? extensibleTag(body, w.fmtSize, e) : tag;
     const quint16 channels = e.u16(body + 2);
     const quint32 rate = e.u32(body + 4);
     const quint16 bits = e.u16(body + 14);
@@ -284,10 +308,10 @@ bool WavFile::readHeader()
     format.setChannelCount(channels);
     format.setSampleRate(int(qMin<quint32>(rate, quint32(std::numeric_limits<int>::max()))));
     format.setSampleSize(bits);
-    if (tag == 0 || tag == 1) {
+    if (tag == 0 || dataTag == 1) {
         format.setCodec(QStringLiteral("audio/pcm"));
         format.setSampleType(bits == 8 ? QAudioFormat::UnSignedInt : QAudioFormat::SignedInt);
-    } else if (tag == kTagFloat) {
+    } else if (dataTag == kTagFloat) {
         format.setCodec(QStringLiteral("audio/pcm"));
         format.setSampleType(QAudioFormat::Float);
     } else {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/samplerates.h"
+
 #include <QAudio>
 #include <QAudioBuffer>
 #include <QAudioDeviceInfo>
@@ -39,11 +41,9 @@ public:
     // The largest whole-file vector readAllSamples() hands out (512 MiB of
     // doubles): longer files deliver their first samples only.
     static constexpr qint64 kMaxWholeFileSamples = qint64(1) << 26;
-    // Sample rates the player takes. Qt's PulseAudio output divides by zero
-    // below about 50 Hz (the program dies on start()); no speech file is
-    // recorded below 1000 Hz, so the floor keeps a wide margin.
-    static constexpr int kMinSampleRate = 1000;
-    static constexpr int kMaxSampleRate = 384000;
+    // Sample rates the player takes: those the recorder records.
+    static constexpr int kMinSampleRate = kLowestSampleRate;
+    static constexpr int kMaxSampleRate = kHighestSampleRate;
 
     // Milliseconds on a steady clock: what has been heard since the server's
     // first take, and how long a delivery has waited for a refill, are

@@ -1,5 +1,7 @@
 #include "settings/recorderdefaults.h"
 
+#include "settings/samplerates.h"
+
 namespace {
 const QString kRawCodec = QStringLiteral("audio/x-raw");
 const QString kWavContainer = QStringLiteral("audio/x-wav");
@@ -12,7 +14,12 @@ QList<int> standardSampleRates()
 
 QList<int> offeredSampleRates(const QList<int> &backendRates)
 {
-    return backendRates.isEmpty() ? standardSampleRates() : backendRates;
+    // Only rates the studio can also play back are offered.
+    QList<int> rates;
+    for (int rate : backendRates)
+        if (isSupportedSampleRate(rate))
+            rates.append(rate);
+    return rates.isEmpty() ? standardSampleRates() : rates;
 }
 
 RecorderDefaults recorderDefaults(const QStringList &devices, const QStringList &codecs,

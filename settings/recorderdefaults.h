@@ -40,8 +40,9 @@ RecorderBackendLists queryRecorderBackend(const Lister &recorder)
 // GStreamer reports an empty list).
 QList<int> standardSampleRates();
 
-// The rates to offer: the back end's own list, or the standard rates when it
-// is empty.
+// The rates to offer: those of the back end's own list that the studio
+// records and plays (isSupportedSampleRate), or the standard rates when
+// none is left.
 QList<int> offeredSampleRates(const QList<int> &backendRates);
 
 // First listed device; "audio/x-raw" in "audio/x-wav" when both are listed

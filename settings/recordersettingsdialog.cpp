@@ -1,6 +1,7 @@
 #include "settings/recordersettingsdialog.h"
 
 #include "settings/recorderdefaults.h"
+#include "settings/samplerates.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsmanager.h"
 #include "ui_recordersettingsdialog.h"
@@ -85,7 +86,11 @@ void RecorderSettingsDialog::readSettings()
     const QString device = s->value(SettingsKeys::RecorderDevice, defaults.device).toString();
     const QString codec = s->value(SettingsKeys::RecorderCodec, defaults.codec).toString();
     const QString container = s->value(SettingsKeys::RecorderContainer, defaults.container).toString();
-    const int sampleRate = s->value(SettingsKeys::RecorderSampleRate, defaults.sampleRate).toInt();
+    int sampleRate = s->value(SettingsKeys::RecorderSampleRate, defaults.sampleRate).toInt();
+    // A rate the studio cannot record (the recorder refuses it) is not kept
+    // by Save: the default is offered in its place.
+    if (!isSupportedSampleRate(sampleRate))
+        sampleRate = defaults.sampleRate;
     const QString folder = s->value(SettingsKeys::RecorderFolder, defaultRecordingPath()).toString();
 
     // A stored value the back end does not list leaves its list without a

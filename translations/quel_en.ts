@@ -653,4 +653,23 @@ PNG (*.png)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
+<context>
+    <name>Recorder</name>
+    <message>
+        <source>The sample rate of %1 Hz is below the lowest the studio records and plays, %2 Hz: choose another rate in the recorder settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording into %1 failed: it is on a read-only disk, which cannot be written.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording into %1 failed: the file or its folder cannot be written (no permission).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording into %1 failed: the sound server cannot be reached, so the audio input delivers only silence.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
 </TS>

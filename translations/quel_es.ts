@@ -664,4 +664,23 @@ PNG (*.png)</source>
         <translation>La reproducción de %1 no pudo empezar: todavía no se puede acceder al servidor de sonido. Vuelva a intentarlo en unos segundos.</translation>
     </message>
 </context>
+<context>
+    <name>Recorder</name>
+    <message>
+        <source>The sample rate of %1 Hz is below the lowest the studio records and plays, %2 Hz: choose another rate in the recorder settings.</source>
+        <translation>La frecuencia de muestreo de %1 Hz está por debajo de la mínima con la que el estudio graba y reproduce, %2 Hz: elija otra en los ajustes de la grabadora.</translation>
+    </message>
+    <message>
+        <source>Recording into %1 failed: it is on a read-only disk, which cannot be written.</source>
+        <translation>Falló la grabación en %1: está en un disco de solo lectura, en el que no se puede escribir.</translation>
+    </message>
+    <message>
+        <source>Recording into %1 failed: the file or its folder cannot be written (no permission).</source>
+        <translation>Falló la grabación en %1: no se puede escribir en el archivo ni en su carpeta (sin permiso).</translation>
+    </message>
+    <message>
+        <source>Recording into %1 failed: the sound server cannot be reached, so the audio input delivers only silence.</source>
+        <translation>Falló la grabación en %1: no se puede conectar con el servidor de sonido, así que la entrada de audio solo entrega silencio.</translation>
+    </message>
+</context>
 </TS>

@@ -374,6 +374,30 @@ TEST_F(TransportTest, ARecordingPathThatIsNotAFileIsRefusedAndLeftAlone)
     ::unlink(QFile::encodeName(device).constData());
 }
 
+// A stored rate the studio could record but never play is refused at
+// Record: one box names the rate and the lowest, and nothing records.
+TEST_F(TransportTest, ARateBelowTheLowestPlayableIsRefusedWithOneBox)
+{
+    audiotest::storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 999, file);
+    build();
+    QStringList texts;
+    WhenModal box([&](QWidget *w) {
+        if (auto *b = qobject_cast<QMessageBox *>(w)) {
+            texts << b->text();
+            b->accept();
+        }
+    });
+    part<QAction>("actionRecord")->trigger();
+    EXPECT_EQ(window->recorder()->state(), 0);
+    EXPECT_TRUE(showsIcon(part<QAction>("actionRecord")->icon(), kIcons + "record.png"));
+    // Any second box would come from the event loop.
+    waitFor([] { return false; }, 300);
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].contains("999 Hz")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains("1000 Hz")) << texts[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
 // A recording the studio could not finish keeps the placeholders a killed
 // recorder leaves (both sizes 0): the next start repairs it and says so.
 TEST_F(TransportTest, StartUpRepairsAnUnfinishedRecording)

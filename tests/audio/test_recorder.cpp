@@ -4,12 +4,14 @@
 // process of this program.
 #include "audio/recorder.h"
 #include "audio/wavfile.h"
+#include "audio/wavreader.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsmanager.h"
 #include "tests/support/childcase.h"
 #include "tests/support/loopwitness.h"
 #include "tests/support/process.h"
 #include "tests/support/wavbuilder.h"
+#include "unwritablefolder.h"
 
 #include <QAudioDeviceInfo>
 #include <QAudioOutput>
@@ -145,7 +147,8 @@ TEST(RecorderTest, ImpossibleStoredRatesFallBackToTheDefault)
     const Case cases[] = {
         {0, fallback},           {-8000, fallback},         {QStringLiteral("text"), fallback},
         {QString(), fallback},   {2147483647, fallback},    {384001, fallback},
-        {1, 1},                  {384000, 384000},          {QStringLiteral("16000"), 16000},
+        {1, fallback},           {999, fallback},           {1000, 1000},
+        {384000, 384000},        {QStringLiteral("16000"), 16000},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored.toString().toStdString());
@@ -160,6 +163,48 @@ TEST(RecorderTest, ImpossibleStoredRatesFallBackToTheDefault)
         const QAudioRecorder *chain = recorder.findChild<QAudioRecorder *>();
         ASSERT_NE(chain, nullptr);
         EXPECT_EQ(chain->audioSettings().sampleRate(), c.expected);
+    }
+}
+
+// One lowest rate for recording and playback: a stored rate below it is
+// refused at record() with one message that names it and the lowest (the
+// window shows it in its box), and nothing starts; the lowest itself
+// records, and plays. Damaged values are not choices and fall back (above).
+TEST(RecorderTest, RatesBelowTheLowestPlayableAreRefusedAtRecord)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    struct Case { int stored; bool refused; };
+    const Case cases[] = {{1, true}, {49, true}, {kLowestSampleRate - 1, true}, {kLowestSampleRate, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        const QString path = inCurrentDir(qPrintable(QStringLiteral("rate-%1.wav").arg(c.stored)));
+        storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", c.stored, path);
+        Recorder recorder;
+        recorder.initialize();
+        QStringList errors;
+        QObject::connect(&recorder, &Recorder::errorOccurred, [&](const QString &m) { errors << m; });
+        recorder.record();
+        // The player's side of the same rate.
+        ASSERT_TRUE(writeFile(inCurrentDir("rate.wav"), monoWav(rampSamples(100), c.stored)));
+        WavReader player(nullptr, QAudioDeviceInfo());
+        const int loaded = player.load(inCurrentDir("rate.wav"));
+        if (c.refused) {
+            EXPECT_EQ(recorder.state(), 0);
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_EQ(recorder.errorString(), errors[0]);
+            EXPECT_TRUE(errors[0].contains(QStringLiteral("%1 Hz").arg(c.stored))) << errors[0].toStdString();
+            EXPECT_TRUE(errors[0].contains(QStringLiteral("%1 Hz").arg(kLowestSampleRate))) << errors[0].toStdString();
+            EXPECT_FALSE(QFileInfo::exists(path)) << "a refused take made a file";
+            EXPECT_EQ(loaded, WavReader::Unsupported);
+        } else {
+            EXPECT_EQ(recorder.state(), 1);
+            EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+            EXPECT_EQ(recorder.sampleRate(), c.stored);
+            recorder.stop();
+            EXPECT_EQ(loaded, WavReader::Loaded);
+        }
+        ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, kFinishedMs));
     }
 }
 
@@ -696,6 +741,35 @@ TEST(RecorderTest, AFullDiskIsToldOnceAndWhatFitIsKept)
     EXPECT_FALSE(readWavSizes(path).placeholder());
 }
 
+// An empty folder that cannot be written (a 64 KiB read-only file system
+// for root, a folder without permission otherwise) is called what it is,
+// never a full disk: one message, and nothing recorded.
+TEST(RecorderTest, AnUnwritableFolderIsNotCalledFull)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    UnwritableFolder folder;
+    if (!folder.ready())
+        GTEST_SKIP() << "cannot make an unwritable folder here";
+    const QString path = folder.filePath("take.wav");
+    storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, path);
+    Recorder recorder;
+    recorder.initialize();
+    QStringList errors;
+    QObject::connect(&recorder, &Recorder::errorOccurred, [&](const QString &m) { errors << m; });
+    recorder.record();
+    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty() && recorder.state() == 0; }, kFirstUseTimeoutMs))
+        << "the unwritable folder went unnoticed";
+    ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, kFinishedMs));
+    testsupport::deliverPostedEvents();
+    ASSERT_EQ(errors.size(), 1) << errors.join("\n").toStdString();
+    const std::string text = errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(path)) << text;
+    EXPECT_FALSE(errors[0].contains("full")) << text;
+    EXPECT_TRUE(errors[0].contains(folder.readOnlyMount() ? "read-only" : "cannot be written")) << text;
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
 // Runs one RecorderChild case in a child process with the given environment;
 // one that runs past `withinMs` is killed and fails.
 void runChild(const char *caseName, const QProcessEnvironment &env, int withinMs)
@@ -751,6 +825,54 @@ TEST(RecorderTest, NoServerIsReportedAndEndsStopped)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PULSE_SERVER", "unix:" + QDir::currentPath() + "/no-such-server/native");
     runChild("NoServer", env, 60000);
+}
+
+// With no sound server the default input is a stand-in that delivers
+// digital silence and no error: such a start is told like any failed start,
+// once, and the recording ends.
+TEST(RecorderTest, WithNoServerASilentStandInIsAFailedStart)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PULSE_SERVER", "unix:" + QDir::currentPath() + "/no-such-server/native");
+    runChild("SilentStandIn", env, 60000);
+}
+
+// Moves `clock` on by `ms` in steps shorter than the stall time-out, each
+// once the capture has delivered again, so that only the time from the
+// start counts, never a stall. False when the buffers stop.
+bool advanceWhileDelivering(TestClock &clock, const int &buffers, qint64 ms, const QSignalSpy &errors)
+{
+    constexpr qint64 kStepMs = Recorder::kStallTimeoutMs / 3;
+    for (qint64 moved = 0; moved < ms && errors.isEmpty(); moved += kStepMs) {
+        const int before = buffers;
+        if (!waitFor([&] { return buffers > before || !errors.isEmpty(); }, kFirstUseTimeoutMs))
+            return false;
+        clock.nowMs += qMin(kStepMs, ms - moved);
+        if (!waitForLooks(clock, 2))
+            return false;
+    }
+    return true;
+}
+
+// The same silence from a server that answers is a quiet input (the null
+// sink's monitor with nothing playing delivers exact zeros): it records on.
+TEST(RecorderTest, DigitalSilenceFromAServerThatAnswersRecordsOn)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, inCurrentDir("quiet.wav"));
+    Recorder recorder;
+    const std::shared_ptr<TestClock> clock = giveTestClock(&recorder);
+    recorder.initialize();
+    int buffers = 0;
+    QObject::connect(&recorder, &Recorder::bufferReady, [&] { ++buffers; });
+    QSignalSpy errors(&recorder, &Recorder::errorOccurred);
+    recorder.record();
+    ASSERT_TRUE(advanceWhileDelivering(*clock, buffers, 2 * Recorder::kSilentStartMs, errors)) << "no audio";
+    EXPECT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
+    EXPECT_EQ(recorder.state(), 1);
+    recorder.stop();
+    ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, kFinishedMs));
 }
 
 // A pipe source nobody writes to: the capture stays in StartingStatus and
@@ -888,6 +1010,45 @@ TEST_F(RecorderChild, NoServer)
     EXPECT_EQ(states.last().at(0).toInt(), 0);
     recorder.stop();
     EXPECT_EQ(recorder.state(), 0);
+}
+
+TEST_F(RecorderChild, SilentStandIn)
+{
+    const QString path = inCurrentDir("standin.wav");
+    // The default input: what a first start records from.
+    storeRecorderSettings("default:", "audio/x-raw", "audio/x-wav", 8000, path);
+    Recorder recorder;
+    const std::shared_ptr<TestClock> clock = giveTestClock(&recorder);
+    recorder.initialize();
+    int buffers = 0;
+    bool allZero = true;
+    QObject::connect(&recorder, &Recorder::bufferReady, [&](const QAudioBuffer &b) {
+        ++buffers;
+        const QByteArray bytes(static_cast<const char *>(b.constData()), b.byteCount());
+        allZero = allZero && bytes.count('\0') == bytes.size();
+    });
+    QSignalSpy errors(&recorder, &Recorder::errorOccurred);
+    QSignalSpy states(&recorder, &Recorder::stateChanged);
+    recorder.record();
+    ASSERT_EQ(recorder.state(), 1);
+    // Not judged before its time on the recorder's clock.
+    ASSERT_TRUE(advanceWhileDelivering(*clock, buffers, Recorder::kSilentStartMs - 1, errors));
+    if (!errors.isEmpty() && buffers == 0)
+        GTEST_SKIP() << "this input fails by itself without a server: " << firstError(errors).toStdString();
+    ASSERT_TRUE(errors.isEmpty()) << "judged before its time: " << firstError(errors).toStdString();
+    ASSERT_TRUE(allZero) << "the stand-in delivered sound";
+    clock->nowMs += 1;
+    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }, kLooksMs)) << "the silent stand-in went unnoticed";
+    EXPECT_EQ(recorder.state(), 0);
+    ASSERT_FALSE(states.isEmpty());
+    EXPECT_EQ(states.last().at(0).toInt(), 0);
+    const QString message = firstError(errors);
+    EXPECT_TRUE(message.contains(path)) << message.toStdString();
+    EXPECT_TRUE(message.contains("sound server cannot be reached")) << message.toStdString();
+    // Whatever the finisher makes of the capture, the user hears once.
+    ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, kFinishedMs));
+    testsupport::deliverPostedEvents();
+    EXPECT_EQ(errors.size(), 1) << errors.at(errors.size() - 1).at(0).toString().toStdString();
 }
 
 TEST_F(RecorderChild, StuckSource)

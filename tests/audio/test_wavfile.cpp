@@ -37,6 +37,20 @@ QByteArray canonical()
     return WavBuilder().riff(36 + 16).fmt().chunk("data", kData).bytes();
 }
 
+// The 12 bytes that follow the format tag in the standard sub-format GUIDs
+// (tag-0000-0010-8000-00aa00389b71).
+const QByteArray kGuidTail = QByteArray::fromHex("00001000800000aa00389b71");
+
+// A file with the extensible header: fmt chunk of 40 bytes, format tag
+// 0xFFFE, 22-byte extension with the valid bits, a channel mask and the
+// sub-format GUID (its first four bytes the tag, then `tail`).
+QByteArray extensibleWav(quint16 channels, quint32 rate, quint16 bits, quint32 subFormat,
+                         const QByteArray &tail = kGuidTail)
+{
+    return WavBuilder().riff().id("fmt ").u32(40).fmtBody(0xfffe, channels, rate, bits).u16(22).u16(bits)
+        .u32(4).u32(subFormat).raw(tail).chunk("data", kData).bytes();
+}
+
 QVector<Fixture> fixtures()
 {
     const QByteArray list = WavBuilder().id("INFO").id("ISFT").u32(3).raw("ab").zeros(2).bytes();
@@ -127,9 +141,25 @@ QVector<Fixture> fixtures()
     f.append({"8-bit", WavBuilder().riff().fmt(1, 1, 8000, 8).chunk("data", kData).bytes(), true, 44, 16, 3});
     f.append({"24-bit", WavBuilder().riff().fmt(1, 1, 8000, 24).chunk("data", kData).bytes(), true, 44, 16, 3});
     f.append({"float", WavBuilder().riff().fmt(3, 1, 8000, 32).chunk("data", kData).bytes(), true, 44, 16, 3});
-    f.append({"extensible",
-              WavBuilder().riff().id("fmt ").u32(40).fmtBody(0xfffe, 1, 8000, 16).u16(22).u16(16).u32(4)
-                  .u32(1).raw(QByteArray::fromHex("00001000800000aa00389b71")).chunk("data", kData).bytes(),
+    // The extensible header: the format is the sub-format GUID's; only its
+    // PCM sub-format plays, like the plain tag 1.
+    const QByteArray guidTail = kGuidTail;
+    auto extensible = [](quint16 channels, quint16 bits, quint32 subFormat, const QByteArray &tail) {
+        return extensibleWav(channels, 8000, bits, subFormat, tail);
+    };
+    f.append({"extensible PCM", extensible(1, 16, 1, guidTail), true, 68, 16, 1});
+    f.append({"extensible float", extensible(1, 32, 3, guidTail), true, 68, 16, 3});
+    f.append({"extensible ADPCM", extensible(1, 16, 2, guidTail), true, 68, 16, 3});
+    f.append({"extensible of another GUID family",
+              extensible(1, 16, 1, QByteArray::fromHex("00001000800000aa00389b72")), true, 68, 16, 3});
+    f.append({"extensible PCM stereo", extensible(2, 16, 1, guidTail), true, 68, 16, 3});
+    f.append({"extensible PCM 8-bit", extensible(1, 8, 1, guidTail), true, 68, 16, 3});
+    f.append({"extensible tag without its extension",
+              WavBuilder().riff().id("fmt ").u32(18).fmtBody(0xfffe, 1, 8000, 16).u16(0).chunk("data", kData).bytes(),
+              true, 46, 16, 3});
+    f.append({"extensible with a short extension size",
+              WavBuilder().riff().id("fmt ").u32(40).fmtBody(0xfffe, 1, 8000, 16).u16(20).u16(16).u32(4)
+                  .u32(1).raw(guidTail).chunk("data", kData).bytes(),
               true, 68, 16, 3});
     f.append({"ADPCM", WavBuilder().riff().fmt(2, 1, 8000, 4).chunk("data", kData).bytes(), true, 44, 16, 3});
     f.append({"big-endian RIFX", WavBuilder(true).riff().fmt().chunk("data", kData).bytes(), true, 44, 16, 3});
@@ -258,6 +288,12 @@ TEST_F(WavFixtures, FormatFieldsFromTheHeader)
          QAudioFormat::SignedInt, QAudioFormat::BigEndian, "audio/pcm"},
         {"mu-law", WavBuilder().riff().fmt(7, 1, 8000, 8).chunk("data", kData).bytes(), 1, 8000, 8,
          QAudioFormat::Unknown, QAudioFormat::LittleEndian, ""},
+        {"extensible PCM", extensibleWav(1, 22050, 16, 1), 1, 22050, 16, QAudioFormat::SignedInt,
+         QAudioFormat::LittleEndian, "audio/pcm"},
+        {"extensible float", extensibleWav(1, 44100, 32, 3), 1, 44100, 32, QAudioFormat::Float,
+         QAudioFormat::LittleEndian, "audio/pcm"},
+        {"extensible mu-law", extensibleWav(1, 8000, 8, 7), 1, 8000, 8, QAudioFormat::Unknown,
+         QAudioFormat::LittleEndian, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -100,6 +100,10 @@ TEST(WavReaderTest, WholeFileVectorHoldsEverySampleOfTheDataChunkOnly)
         {"odd last byte dropped", WavBuilder().riff().fmt().id("data").u32(15).raw(le16(s)).zeros(1).bytes(), s},
         {"placeholder sizes", WavBuilder().riff(0).fmt().id("data").u32(0xffffffff).raw(le16(s)).bytes(), s},
         {"empty", WavBuilder().riff().fmt().chunk("data", {}).bytes(), {}},
+        {"extensible header, PCM sub-format",
+         WavBuilder().riff().id("fmt ").u32(40).fmtBody(0xfffe, 1, 8000, 16).u16(22).u16(16).u32(4).u32(1)
+             .raw(QByteArray::fromHex("00001000800000aa00389b71")).chunk("data", le16(s)).bytes(),
+         s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 // The defaults a recording uses when nothing is stored, from what the back
 // end lists.
 #include "settings/recorderdefaults.h"
+#include "settings/samplerates.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,12 @@ TEST(RecorderDefaultsTest, RawInWavWhenBothAreListedElseTheFirstEntries)
     EXPECT_EQ(standardSampleRates(), (QList<int>{8000, 11025, 16000, 22050, 32000, 44100, 48000}));
     EXPECT_EQ(offeredSampleRates({}), (QList<int>{8000, 11025, 16000, 22050, 32000, 44100, 48000}));
     EXPECT_EQ(offeredSampleRates({22050}), (QList<int>{22050}));
+    // Only rates the studio also plays back: the one range of both.
+    EXPECT_EQ(offeredSampleRates({kLowestSampleRate - 1, 22050, kHighestSampleRate + 1}), (QList<int>{22050}));
+    EXPECT_EQ(offeredSampleRates({kLowestSampleRate, kHighestSampleRate}),
+              (QList<int>{kLowestSampleRate, kHighestSampleRate}));
+    EXPECT_EQ(offeredSampleRates({500}), standardSampleRates());
+    EXPECT_EQ(recorderDefaults({}, {}, {}, {500, 16000}).sampleRate, 16000);
 }
 
 // The store asks whatever lists as QAudioRecorder does; the rates are those

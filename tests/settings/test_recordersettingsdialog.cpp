@@ -12,6 +12,7 @@
 
 #include "tests/support/dialog_driver.h"
 #include "settings/recorderdefaults.h"
+#include "settings/samplerates.h"
 #include "settings/recordersettingsdialog.h"
 #include "settings/settingskeys.h"
 #include "key_table.h"
@@ -232,6 +233,18 @@ TEST_F(RecorderSettingsDialogTest, SaveKeepsStoredChoicesThatAreNotListed)
     EXPECT_EQ(s.value(SettingsKeys::RecorderCodec).toString(), QStringLiteral("Audio/X-Raw"));
     EXPECT_EQ(s.value(SettingsKeys::RecorderSampleRate).toInt(), 96000);
     EXPECT_EQ(s.value(SettingsKeys::RecorderContainer).toString(), QStringLiteral("audio/x-wav"));
+}
+
+// A stored rate below the lowest the studio plays is one the recorder
+// refuses: the dialog offers the default in its place, and Save stores that.
+TEST_F(RecorderSettingsDialogTest, ARateTheStudioCannotRecordGivesWayToTheDefault)
+{
+    store(SettingsKeys::RecorderSampleRate, kLowestSampleRate - 1);
+    RecorderSettingsDialog dialog(sampleLists());
+    EXPECT_EQ(combo(dialog, "sampleRateComboBox")->currentText(), QStringLiteral("8000"));
+    EXPECT_EQ(execDriven(dialog, [&] { part<QPushButton>(dialog, "saveButton")->click(); }),
+              QDialog::Accepted);
+    EXPECT_EQ(rawStore().value(SettingsKeys::RecorderSampleRate).toInt(), 8000);
 }
 
 // Nothing listed at all: empty lists, no crash, and nothing empty or zero
