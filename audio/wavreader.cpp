@@ -1,5 +1,6 @@
 #include "audio/wavreader.h"
 
+#include "audio/outputreconnect.h"
 #include "audio/steadyclock.h"
 #include "audio/wavfile.h"
 #include "audio/wavplaybackdevice.h"
@@ -27,11 +28,11 @@ const int kMetaTypes = [] {
 }();
 
 // An output of this process lost its sound server, and none has played
-// since. Qt's PulseAudio back end gives up reconnecting once the server has
-// been gone about 6 s, and after that no output of the process ever plays
-// again; a server back within that time is reconnected about 2.5 s later.
-// So a failure this long after the loss means the studio must be restarted.
-constexpr qint64 kReconnectWindowMs = 9000;
+// since. Qt's PulseAudio back end tries to reconnect once, kEngineRetryMs
+// after the loss (outputreconnect.h); where its engine cannot be asked to
+// try again, a failure after that attempt (and a margin for a late event
+// loop) means the studio must be restarted.
+constexpr qint64 kReconnectWindowMs = kEngineRetryMs + 1500;
 bool g_outputLost = false;
 QElapsedTimer g_sinceLoss;
 
@@ -130,6 +131,8 @@ constexpr qint64 kMaxBlockBytes = qint64(1) << 24;
 WavReader::WavReader(QObject *parent)
     : WavReader(parent, QAudioDeviceInfo::defaultOutputDevice())
 {
+    m_followsDefault = true;
+    watchOutputServer();
 }
 
 WavReader::WavReader(QObject *parent, const QAudioDeviceInfo &device)
@@ -253,7 +256,10 @@ void WavReader::makeOutput(WavFile *file)
 bool WavReader::replaceFailedOutput()
 {
     // An output whose stream broke off stays broken: a fresh one goes on
-    // from the same sample, with the same notify interval.
+    // from the same sample, with the same notify interval, on the default
+    // device as it is now (none while the server was away).
+    if (m_followsDefault)
+        m_device = QAudioDeviceInfo::defaultOutputDevice();
     const qint64 position = m_playback->position();
     const int interval = m_audioOutput->notifyInterval();
     auto *file = new WavFile(this);
@@ -290,28 +296,36 @@ bool WavReader::play()
         scheduleDelivery(0);
         return true;
     }
-    m_audioOutput->start(m_playback);
-    // A stream starts only once its buffer holds a threshold of bytes, and
-    // after an underrun waits for it again: a short file, or the rest of one,
-    // may never reach it. Silence behind the last sample always does; the
-    // output was given the data length as its size, so it takes the data
-    // without waiting whenever it can.
-    m_playback->setTrailingSilence(qMax(m_audioOutput->bufferSize(), m_audioOutput->periodSize()));
-    m_endWatch.start();
-    const bool started = m_audioOutput->error() == QAudio::NoError && m_audioOutput->state() != QAudio::StoppedState;
+    bool started = startOutput();
+    // A start that found Qt's output without a connection to the server
+    // has it connect again, and tries once more.
+    OutputReconnect reconnect = OutputReconnect::Impossible;
+    const bool noConnection = m_audioOutput->error() == QAudio::FatalError || (m_followsDefault && m_device.isNull());
+    if (!started && noConnection) {
+        reconnect = reconnectOutputServer();
+        if (reconnect == OutputReconnect::Reconnected && replaceFailedOutput())
+            started = startOutput();
+    }
     m_outputRunning = started;
-    if (started)
+    if (started) {
         g_outputLost = false;
+        m_endWatch.start();
+    }
     if (!started) {
-        m_endWatch.stop();
         QString message = tr("Playback of %1 could not start: the audio output is not available.").arg(m_fileName);
-        if (g_outputLost && g_sinceLoss.hasExpired(kReconnectWindowMs))
-            message = tr("Playback of %1 could not start: the connection to the sound server was lost. Restart "
-                         "the studio to play again.")
+        const bool pending = reconnect == OutputReconnect::Pending
+            || (reconnect == OutputReconnect::Impossible && g_outputLost && !g_sinceLoss.hasExpired(kReconnectWindowMs));
+        if (reconnect == OutputReconnect::ServerAway)
+            message = tr("Playback of %1 could not start: the sound server cannot be reached. Press Play again once "
+                         "it is running.")
                           .arg(m_fileName);
-        else if (g_outputLost)
+        else if (pending)
             message = tr("Playback of %1 could not start: the sound server cannot be reached yet. Try again in "
                          "a few seconds.")
+                          .arg(m_fileName);
+        else if (reconnect == OutputReconnect::Impossible && g_outputLost)
+            message = tr("Playback of %1 could not start: the connection to the sound server was lost. Restart "
+                         "the studio to play again.")
                           .arg(m_fileName);
         qDebug().noquote() << message;
         const QPointer<WavReader> self(this);
@@ -321,6 +335,18 @@ bool WavReader::play()
         return false;
     }
     return true;
+}
+
+bool WavReader::startOutput()
+{
+    m_audioOutput->start(m_playback);
+    // A stream starts only once its buffer holds a threshold of bytes, and
+    // after an underrun waits for it again: a short file, or the rest of one,
+    // may never reach it. Silence behind the last sample always does; the
+    // output was given the data length as its size, so it takes the data
+    // without waiting whenever it can.
+    m_playback->setTrailingSilence(qMax(m_audioOutput->bufferSize(), m_audioOutput->periodSize()));
+    return m_audioOutput->error() == QAudio::NoError && m_audioOutput->state() != QAudio::StoppedState;
 }
 
 void WavReader::stop()

@@ -105,6 +105,8 @@ private:
     // Makes the output, pulling from `file` (opened, at its first sample).
     void makeOutput(WavFile *file);
     bool replaceFailedOutput();
+    // Starts the output on the playback device; true when it runs.
+    bool startOutput();
     void retireOutput();
     void outputStateChanged(quint64 generation, QAudio::State state);
     void deliverPending();
@@ -126,6 +128,7 @@ private:
 
     QAudioFormat m_format;
     QAudioDeviceInfo m_device;
+    bool m_followsDefault = false; // m_device is the default output, looked up again after a loss
     QAudioOutput *m_audioOutput = nullptr;
     WavPlaybackDevice *m_playback = nullptr; // child of m_audioOutput
     WavFile *m_file = nullptr;               // child of m_playback

@@ -672,4 +672,11 @@ PNG (*.png)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
+<context>
+    <name>WavReader</name>
+    <message>
+        <source>Playback of %1 could not start: the sound server cannot be reached. Press Play again once it is running.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
 </TS>

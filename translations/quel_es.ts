@@ -683,4 +683,11 @@ PNG (*.png)</source>
         <translation>Falló la grabación en %1: no se puede conectar con el servidor de sonido, así que la entrada de audio solo entrega silencio.</translation>
     </message>
 </context>
+<context>
+    <name>WavReader</name>
+    <message>
+        <source>Playback of %1 could not start: the sound server cannot be reached. Press Play again once it is running.</source>
+        <translation>La reproducción de %1 no pudo empezar: no se puede acceder al servidor de sonido. Pulse Reproducir de nuevo cuando esté en marcha.</translation>
+    </message>
+</context>
 </TS>

@@ -32,11 +32,13 @@ namespace {
 
 using audiotest::waitFor;
 
-// A server away this long is one Qt's output never reconnects to (it gives
-// up after about 6 s); a short absence is one it rides out. The short one
-// is away its second plus the time the server takes to start again, a
-// second or two when every core is busy: still far inside the 6 s.
+// Qt's output tries to reconnect once, 3 s after a loss: a short absence
+// (its second plus the time the server takes to start again) is back by
+// then; one of 2.3 s plus the start is back around that attempt; a long one
+// long after it, when Qt by itself never connects again.
 constexpr int kLongAbsenceMs = 7000;
+constexpr int kMiddleAbsenceMs = 2300;
+constexpr int kAfterQtsAttemptMs = 4000;
 constexpr int kShortAbsenceMs = 1000;
 // Bounds for the child's answers. The first use of a fresh server (and of
 // GStreamer in a child) can take seconds on a loaded machine.
@@ -140,10 +142,9 @@ private:
 };
 
 // A playback whose server goes away stops and says so, once; once the
-// server is back, the next Play plays, or (after a long absence, which Qt's
-// output never recovers from in the same process) says the studio must be
-// restarted.
-TEST_P(ServerLoss, PlaybackStopsWithOneMessageAndTheNextPlayIsTruthful)
+// server is back, Play plays again, however long it was away: no message
+// in between says to restart, and none says to try again in vain.
+TEST_P(ServerLoss, PlaybackStopsWithOneMessageAndPlaysAgainOnceTheServerIsBack)
 {
     const QStringList lines = converseAcrossLoss("Playback", "playing");
     const std::string all = lines.join('\n').toStdString();
@@ -151,13 +152,8 @@ TEST_P(ServerLoss, PlaybackStopsWithOneMessageAndTheNextPlayIsTruthful)
     EXPECT_EQ(countStarting(lines, "error "), 1) << all;
     EXPECT_TRUE(lineStarting(lines, "error ").contains("the connection to the sound server was lost")) << all;
     EXPECT_TRUE(lines.contains("state stopped")) << all;
-    // Until Qt has reconnected, a press says to try again, never to restart.
-    if (GetParam() == kShortAbsenceMs) {
-        EXPECT_TRUE(lines.contains("replayed")) << all;
-        EXPECT_FALSE(all.find("Restart the studio") != std::string::npos) << all;
-    } else {
-        EXPECT_TRUE(lines.contains("replayed") || all.find("Restart the studio") != std::string::npos) << all;
-    }
+    EXPECT_TRUE(lines.contains("replayed")) << all;
+    EXPECT_EQ(all.find("Restart the studio"), std::string::npos) << all;
     EXPECT_TRUE(lines.contains("(exit 0)")) << all;
 }
 
@@ -175,7 +171,82 @@ TEST_P(ServerLoss, RecordingEndsWithOneMessageAndRecordsAgain)
     EXPECT_TRUE(lines.contains("(exit 0)")) << all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Absence, ServerLoss, ::testing::Values(kShortAbsenceMs, kLongAbsenceMs));
+INSTANTIATE_TEST_SUITE_P(Absence, ServerLoss,
+                         ::testing::Values(kShortAbsenceMs, kMiddleAbsenceMs, kAfterQtsAttemptMs, kLongAbsenceMs));
+
+// A studio started while the server is away: Qt's output never connects
+// by itself then. Play says what is wrong without telling to restart, and
+// plays once the server runs.
+TEST(ServerLate, PlaybackStartedWithoutAServerPlaysOnceItRuns)
+{
+    PrivateServer server;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PULSE_SERVER", server.address());
+    testsupport::startChildCase(child, "ServerLossChild", "PlaybackBeforeTheServer", env);
+    ASSERT_TRUE(child.waitForStarted());
+    QStringList lines;
+    auto readLines = [&] {
+        while (child.canReadLine())
+            lines << QString::fromLocal8Bit(child.readLine()).trimmed();
+    };
+    const bool refused = waitFor(
+        [&] {
+            readLines();
+            return countStarting(lines, "refused") > 0 || child.state() == QProcess::NotRunning;
+        },
+        kAnswerMs);
+    if (refused && child.state() != QProcess::NotRunning) {
+        if (!server.start())
+            QUELVO_AUDIO_UNAVAILABLE("cannot start a private sound server");
+        child.write("again\n");
+        child.waitForBytesWritten(1000);
+    }
+    if (!child.waitForFinished(kAnswerMs * 2)) {
+        child.kill();
+        child.waitForFinished();
+        lines << "(child hung)";
+    }
+    readLines();
+    lines << QString::fromLocal8Bit(child.readAll()) << QStringLiteral("(exit %1)").arg(child.exitCode());
+    const std::string all = lines.join('\n').toStdString();
+    const QString first = lineStarting(lines, "refused ");
+    EXPECT_TRUE(first.contains("cannot be reached")) << all;
+    EXPECT_TRUE(lines.contains("replayed")) << all;
+    EXPECT_EQ(all.find("Restart the studio"), std::string::npos) << all;
+    EXPECT_TRUE(lines.contains("(exit 0)")) << all;
+}
+
+// The user presses Play once a second until it plays or says to restart:
+// the window plays on from the same player, the browser reloads the file
+// first; both are tried in turn. Fifteen presses at the user's pace outlast
+// the seconds Qt's output waits before it reconnects, however late the
+// machine runs them. Says "replayed" once sound comes, and each failure.
+void pressPlayUntilItPlays(WavReader &reader, const QString &path, qint64 &position, QStringList &errors)
+{
+    constexpr int kPressPaceMs = 1000;
+    for (int press = 0; press < 15; ++press) {
+        errors.clear();
+        if (press % 2 == 1) {
+            reader.resetOutput();
+            ASSERT_EQ(reader.load(path), WavReader::Loaded);
+            reader.setNotifyInterval(40);
+        }
+        // A reload starts at the beginning; playing on starts where the
+        // sound broke off.
+        const qint64 from = press % 2 == 1 ? 0 : position;
+        position = from;
+        reader.play();
+        if (waitFor([&] { return position >= from + 300000 || !errors.isEmpty(); }, kAnswerMs) && errors.isEmpty()) {
+            say("replayed");
+            return;
+        }
+        say("error2 " + errors.value(0));
+        if (errors.value(0).contains("Restart"))
+            return;
+        waitFor([] { return false; }, kPressPaceMs);
+    }
+}
 
 class ServerLossChild : public testsupport::ChildCase
 {
@@ -204,33 +275,25 @@ TEST_F(ServerLossChild, Playback)
     for (int i = 1; i < errors.size(); ++i)
         say("error " + errors[i]);
     errors.clear();
-    // The user presses Play once a second until it plays or says to
-    // restart: the window plays on from the same player, the browser reloads
-    // the file first; both are tried in turn. Fifteen presses at the user's
-    // pace outlast the seconds Qt's output tries to reconnect for, however
-    // late the machine runs them.
-    constexpr int kPressPaceMs = 1000;
-    for (int press = 0; press < 15; ++press) {
-        errors.clear();
-        if (press % 2 == 1) {
-            reader.resetOutput();
-            ASSERT_EQ(reader.load(path), WavReader::Loaded);
-            reader.setNotifyInterval(40);
-        }
-        // A reload starts at the beginning; playing on starts where the
-        // sound broke off.
-        const qint64 from = press % 2 == 1 ? 0 : position;
-        position = from;
-        reader.play();
-        if (waitFor([&] { return position >= from + 300000 || !errors.isEmpty(); }, kAnswerMs) && errors.isEmpty()) {
-            say("replayed");
-            break;
-        }
-        say("error2 " + errors.value(0));
-        if (errors.value(0).contains("Restart"))
-            break;
-        waitFor([] { return false; }, kPressPaceMs);
-    }
+    pressPlayUntilItPlays(reader, path, position, errors);
+    reader.stop();
+}
+
+TEST_F(ServerLossChild, PlaybackBeforeTheServer)
+{
+    const QString path = QDir::current().filePath("long.wav");
+    ASSERT_TRUE(writeFile(path, monoWav(rampSamples(8000 * 60), 8000)));
+    WavReader reader(nullptr);
+    QStringList errors;
+    QObject::connect(&reader, &WavReader::playbackError, [&](const QString &m) { errors << m; });
+    qint64 position = 0;
+    QObject::connect(&reader, &WavReader::processedUSecs, [&](qint64 us) { position = us; });
+    ASSERT_EQ(reader.load(path), WavReader::Loaded);
+    reader.setNotifyInterval(40);
+    ASSERT_FALSE(reader.play()) << "played without a server";
+    say("refused " + errors.value(0));
+    ASSERT_TRUE(waitFor(parentSpoke, kAnswerMs * 2));
+    pressPlayUntilItPlays(reader, path, position, errors);
     reader.stop();
 }
 
