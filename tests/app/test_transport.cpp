@@ -106,6 +106,27 @@ public:
         return waitFor([&] { return buffers->count() >= 20; }, kFirstUseTimeoutMs);
     }
 
+    // Builds the window and presses Record with settings it refuses: the
+    // recorder stays stopped and the icon idle; gives the texts of the
+    // boxes shown meanwhile.
+    QStringList boxesOfARefusedRecord()
+    {
+        build();
+        QStringList texts;
+        WhenModal box([&](QWidget *w) {
+            if (auto *b = qobject_cast<QMessageBox *>(w)) {
+                texts << b->text();
+                b->accept();
+            }
+        });
+        part<QAction>("actionRecord")->trigger();
+        EXPECT_EQ(window->recorder()->state(), 0);
+        EXPECT_TRUE(showsIcon(part<QAction>("actionRecord")->icon(), kIcons + "record.png"));
+        // Any second box would come from the event loop.
+        waitFor([] { return false; }, 300);
+        return texts;
+    }
+
     QString statusText()
     {
         QStringList texts;
@@ -348,19 +369,7 @@ TEST_F(TransportTest, ARecordingPathThatIsNotAFileIsRefusedAndLeftAlone)
         struct stat before;
         ASSERT_EQ(stat(QFile::encodeName(c.path).constData(), &before), 0);
         audiotest::storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, c.path);
-        build();
-        QStringList texts;
-        WhenModal box([&](QWidget *w) {
-            if (auto *b = qobject_cast<QMessageBox *>(w)) {
-                texts << b->text();
-                b->accept();
-            }
-        });
-        part<QAction>("actionRecord")->trigger();
-        EXPECT_EQ(window->recorder()->state(), 0);
-        EXPECT_TRUE(showsIcon(part<QAction>("actionRecord")->icon(), kIcons + "record.png"));
-        // Any second box would come from the event loop.
-        waitFor([] { return false; }, 300);
+        const QStringList texts = boxesOfARefusedRecord();
         ASSERT_EQ(texts.size(), 1);
         EXPECT_TRUE(texts[0].contains(c.path)) << texts[0].toStdString();
         EXPECT_TRUE(texts[0].contains(c.why)) << texts[0].toStdString();
@@ -379,19 +388,7 @@ TEST_F(TransportTest, ARecordingPathThatIsNotAFileIsRefusedAndLeftAlone)
 TEST_F(TransportTest, ARateBelowTheLowestPlayableIsRefusedWithOneBox)
 {
     audiotest::storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 999, file);
-    build();
-    QStringList texts;
-    WhenModal box([&](QWidget *w) {
-        if (auto *b = qobject_cast<QMessageBox *>(w)) {
-            texts << b->text();
-            b->accept();
-        }
-    });
-    part<QAction>("actionRecord")->trigger();
-    EXPECT_EQ(window->recorder()->state(), 0);
-    EXPECT_TRUE(showsIcon(part<QAction>("actionRecord")->icon(), kIcons + "record.png"));
-    // Any second box would come from the event loop.
-    waitFor([] { return false; }, 300);
+    const QStringList texts = boxesOfARefusedRecord();
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts[0].contains("999 Hz")) << texts[0].toStdString();
     EXPECT_TRUE(texts[0].contains("1000 Hz")) << texts[0].toStdString();
@@ -478,6 +475,21 @@ TEST(FailureTest, ARecordingThatFailsLaterShowsTheErrorBox)
     EXPECT_TRUE(out.contains("record.buttons=Accept\n"));
     EXPECT_TRUE(out.contains("record.state=0\n"));
     EXPECT_TRUE(out.contains("record.iconIdle=true\n"));
+}
+
+// With no sound server the default input records digital silence and
+// reports nothing by itself: the window shows one box and goes back to idle.
+TEST(FailureTest, ARecordingOfSilenceWithoutAServerShowsOneBox)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PULSE_SERVER", "unix:/nonexistent/quelvo-no-server");
+    const QString out = runWindowHelper("record-silent", env);
+    SCOPED_TRACE(out.toStdString());
+    EXPECT_TRUE(out.contains("record.title=Error\n"));
+    EXPECT_TRUE(out.contains("the sound server cannot be reached, so the audio input delivers only silence"));
+    EXPECT_TRUE(out.contains("record.state=0\n"));
+    EXPECT_TRUE(out.contains("record.iconIdle=true\n"));
+    EXPECT_TRUE(out.contains("record.secondBox=false\n"));
 }
 
 TEST(FailureTest, APlaybackThatCannotStartSaysWhy)

@@ -8,6 +8,9 @@
 //   window_helper report      builds the window and prints what it restored
 //   window_helper record-fails presses Record with a recording file that
 //                             cannot be written and prints what the user is told
+//   window_helper record-silent the same from the default input into a file
+//                             that can be written (run it without an audio
+//                             server)
 //   window_helper play-fails  loads a file and presses Play (run it without
 //                             an audio server) and prints what the user is told
 #include <QAction>
@@ -109,11 +112,16 @@ bool answerBox(const QString &tag, int timeoutMs)
     return seen != nullptr;
 }
 
-int recordFails()
+// `device` empty: the stored one.
+int recordFails(const QString &file, const QString &device = QString())
 {
     {
         SettingsManager store;
-        store.settings()->setValue(SettingsKeys::RecorderFolder, QStringLiteral("/nonexistent-folder/rec.wav"));
+        store.settings()->setValue(SettingsKeys::RecorderFolder, file);
+        // A rate that records, whatever an earlier test stored.
+        store.settings()->setValue(SettingsKeys::RecorderSampleRate, 8000);
+        if (!device.isEmpty())
+            store.settings()->setValue(SettingsKeys::RecorderDevice, device);
     }
     auto *w = new MainWindow;
     w->show();
@@ -125,6 +133,8 @@ int recordFails()
     printLine(QStringLiteral("record.state=%1").arg(w->recorder()->state()));
     printLine(QStringLiteral("record.iconIdle=%1")
                   .arg(yes(showsIcon(record->icon(), QStringLiteral(":/resources/icons/record.png")))));
+    // A second box would follow within moments; a second of quiet shows none.
+    printLine(QStringLiteral("record.secondBox=%1").arg(yes(answerBox(QStringLiteral("again"), 1000))));
     return 0;
 }
 
@@ -159,7 +169,9 @@ int main(int argc, char **argv)
     else if (mode == QLatin1String("report"))
         rc = report();
     else if (mode == QLatin1String("record-fails"))
-        rc = recordFails();
+        rc = recordFails(QStringLiteral("/nonexistent-folder/rec.wav"));
+    else if (mode == QLatin1String("record-silent"))
+        rc = recordFails(QDir::current().filePath(QStringLiteral("silent.wav")), QStringLiteral("default:"));
     else if (mode == QLatin1String("play-fails"))
         rc = playFails();
     std::_Exit(rc);

@@ -702,6 +702,32 @@ private:
     bool m_mounted = false;
 };
 
+// Records into `path` at `rate` until the take fails, and gives every
+// message the take caused, the late ones included; a failure to notice
+// fails the test.
+QStringList messagesOfAFailedTake(const QString &path, int rate)
+{
+    storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", rate, path);
+    Recorder recorder;
+    recorder.initialize();
+    QStringList errors;
+    QObject::connect(&recorder, &Recorder::errorOccurred, [&](const QString &m) { errors << m; });
+    recorder.record();
+    EXPECT_TRUE(waitFor([&] { return !errors.isEmpty(); }, kFirstUseTimeoutMs)) << "the failure went unnoticed";
+    EXPECT_TRUE(waitFor([&] { return recorder.state() == 0; }, 10000));
+    // The failed capture has been finished, or left alone, and its finisher
+    // has had its say; then what was queued arrives.
+    EXPECT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, kFinishedMs));
+    testsupport::deliverPostedEvents();
+    // What still runs on a timer is the look at a capture left alone (the
+    // back end keeps this one), twice a second, in case it wakes up: a
+    // second of quiet spans two looks. Only a wait shows that nothing more
+    // is said, and a busy machine can only make it show less, never fail.
+    constexpr int kAbandonedLooksMs = 1000;
+    waitFor([] { return false; }, kAbandonedLooksMs);
+    return errors;
+}
+
 // The disk fills up during a take: one message names the file, says the
 // disk is full and how much audio is kept; the file keeps it, readable.
 TEST(RecorderTest, AFullDiskIsToldOnceAndWhatFitIsKept)
@@ -713,24 +739,7 @@ TEST(RecorderTest, AFullDiskIsToldOnceAndWhatFitIsKept)
         GTEST_SKIP() << "cannot mount a small file system here (needs root)";
     const QString path = disk.filePath("full.wav");
     // 96000 bytes a second: the disk is full within a second.
-    storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 48000, path);
-    Recorder recorder;
-    recorder.initialize();
-    QStringList errors;
-    QObject::connect(&recorder, &Recorder::errorOccurred, [&](const QString &m) { errors << m; });
-    recorder.record();
-    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }, kFirstUseTimeoutMs)) << "the full disk went unnoticed";
-    ASSERT_TRUE(waitFor([&] { return recorder.state() == 0; }, 10000));
-    // The failed capture has been finished, or left alone, and its finisher
-    // has had its say; then what was queued arrives.
-    ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, kFinishedMs));
-    testsupport::deliverPostedEvents();
-    // What still runs on a timer is the look at a capture left alone (the
-    // back end keeps this one), twice a second, in case it wakes up: a
-    // second of quiet spans two looks. Only a wait shows that nothing more
-    // is said, and a busy machine can only make it show less, never fail.
-    constexpr int kAbandonedLooksMs = 1000;
-    waitFor([] { return false; }, kAbandonedLooksMs);
+    const QStringList errors = messagesOfAFailedTake(path, 48000);
     ASSERT_EQ(errors.size(), 1) << errors.join("\n").toStdString();
     EXPECT_TRUE(errors[0].contains(path)) << errors[0].toStdString();
     EXPECT_TRUE(errors[0].contains("is full")) << errors[0].toStdString();
@@ -752,16 +761,7 @@ TEST(RecorderTest, AnUnwritableFolderIsNotCalledFull)
     if (!folder.ready())
         GTEST_SKIP() << "cannot make an unwritable folder here";
     const QString path = folder.filePath("take.wav");
-    storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, path);
-    Recorder recorder;
-    recorder.initialize();
-    QStringList errors;
-    QObject::connect(&recorder, &Recorder::errorOccurred, [&](const QString &m) { errors << m; });
-    recorder.record();
-    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty() && recorder.state() == 0; }, kFirstUseTimeoutMs))
-        << "the unwritable folder went unnoticed";
-    ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, kFinishedMs));
-    testsupport::deliverPostedEvents();
+    const QStringList errors = messagesOfAFailedTake(path, 8000);
     ASSERT_EQ(errors.size(), 1) << errors.join("\n").toStdString();
     const std::string text = errors[0].toStdString();
     EXPECT_TRUE(errors[0].contains(path)) << text;

@@ -252,17 +252,34 @@ class ServerLossChild : public testsupport::ChildCase
 {
 };
 
+// A player of a minute-long file, with what it has said and where it is.
+struct WatchedPlayer {
+    const QString path = QDir::current().filePath("long.wav");
+    WavReader reader{nullptr};
+    QStringList errors;
+    qint64 position = 0;
+
+    bool load()
+    {
+        if (!writeFile(path, monoWav(rampSamples(8000 * 60), 8000)))
+            return false;
+        QObject::connect(&reader, &WavReader::playbackError, [this](const QString &m) { errors << m; });
+        QObject::connect(&reader, &WavReader::processedUSecs, [this](qint64 us) { position = us; });
+        if (reader.load(path) != WavReader::Loaded)
+            return false;
+        reader.setNotifyInterval(40);
+        return true;
+    }
+};
+
 TEST_F(ServerLossChild, Playback)
 {
-    const QString path = QDir::current().filePath("long.wav");
-    ASSERT_TRUE(writeFile(path, monoWav(rampSamples(8000 * 60), 8000)));
-    WavReader reader(nullptr);
-    QStringList errors;
-    QObject::connect(&reader, &WavReader::playbackError, [&](const QString &m) { errors << m; });
-    qint64 position = 0;
-    QObject::connect(&reader, &WavReader::processedUSecs, [&](qint64 us) { position = us; });
-    ASSERT_EQ(reader.load(path), WavReader::Loaded);
-    reader.setNotifyInterval(40);
+    WatchedPlayer player;
+    ASSERT_TRUE(player.load());
+    WavReader &reader = player.reader;
+    QStringList &errors = player.errors;
+    qint64 &position = player.position;
+    const QString &path = player.path;
     ASSERT_TRUE(reader.play());
     ASSERT_TRUE(waitFor([&] { return position >= 500000; }, kAnswerMs)) << "nothing played";
     say("playing");
@@ -281,15 +298,12 @@ TEST_F(ServerLossChild, Playback)
 
 TEST_F(ServerLossChild, PlaybackBeforeTheServer)
 {
-    const QString path = QDir::current().filePath("long.wav");
-    ASSERT_TRUE(writeFile(path, monoWav(rampSamples(8000 * 60), 8000)));
-    WavReader reader(nullptr);
-    QStringList errors;
-    QObject::connect(&reader, &WavReader::playbackError, [&](const QString &m) { errors << m; });
-    qint64 position = 0;
-    QObject::connect(&reader, &WavReader::processedUSecs, [&](qint64 us) { position = us; });
-    ASSERT_EQ(reader.load(path), WavReader::Loaded);
-    reader.setNotifyInterval(40);
+    WatchedPlayer player;
+    ASSERT_TRUE(player.load());
+    WavReader &reader = player.reader;
+    QStringList &errors = player.errors;
+    qint64 &position = player.position;
+    const QString &path = player.path;
     ASSERT_FALSE(reader.play()) << "played without a server";
     say("refused " + errors.value(0));
     ASSERT_TRUE(waitFor(parentSpoke, kAnswerMs * 2));
