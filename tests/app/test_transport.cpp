@@ -477,13 +477,19 @@ TEST(FailureTest, ARecordingThatFailsLaterShowsTheErrorBox)
     EXPECT_TRUE(out.contains("record.iconIdle=true\n"));
 }
 
+// What the window helper prints in `mode` with no sound server to reach.
+QString helperWithoutServer(const char *mode)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PULSE_SERVER", "unix:/nonexistent/quelvo-no-server");
+    return runWindowHelper(QString::fromLatin1(mode), env);
+}
+
 // With no sound server the default input records digital silence and
 // reports nothing by itself: the window shows one box and goes back to idle.
 TEST(FailureTest, ARecordingOfSilenceWithoutAServerShowsOneBox)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PULSE_SERVER", "unix:/nonexistent/quelvo-no-server");
-    const QString out = runWindowHelper("record-silent", env);
+    const QString out = helperWithoutServer("record-silent");
     SCOPED_TRACE(out.toStdString());
     EXPECT_TRUE(out.contains("record.title=Error\n"));
     EXPECT_TRUE(out.contains("the sound server cannot be reached, so the audio input delivers only silence"));
@@ -494,9 +500,7 @@ TEST(FailureTest, ARecordingOfSilenceWithoutAServerShowsOneBox)
 
 TEST(FailureTest, APlaybackThatCannotStartSaysWhy)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PULSE_SERVER", "unix:/nonexistent/quelvo-no-server");
-    const QString out = runWindowHelper("play-fails", env);
+    const QString out = helperWithoutServer("play-fails");
     SCOPED_TRACE(out.toStdString());
     EXPECT_TRUE(out.contains("load=1\n"));
     EXPECT_TRUE(out.contains("play.iconReady=true\n"));

@@ -300,15 +300,11 @@ TEST_F(ServerLossChild, PlaybackBeforeTheServer)
 {
     WatchedPlayer player;
     ASSERT_TRUE(player.load());
-    WavReader &reader = player.reader;
-    QStringList &errors = player.errors;
-    qint64 &position = player.position;
-    const QString &path = player.path;
-    ASSERT_FALSE(reader.play()) << "played without a server";
-    say("refused " + errors.value(0));
+    ASSERT_FALSE(player.reader.play()) << "played without a server";
+    say("refused " + player.errors.value(0));
     ASSERT_TRUE(waitFor(parentSpoke, kAnswerMs * 2));
-    pressPlayUntilItPlays(reader, path, position, errors);
-    reader.stop();
+    pressPlayUntilItPlays(player.reader, player.path, player.position, player.errors);
+    player.reader.stop();
 }
 
 TEST_F(ServerLossChild, Recording)
