@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tests/support/audiotest.h>
+
 #include <cmath>
 #include <sstream>
 
@@ -315,13 +317,7 @@ TEST(LiveAnalysisTest, LongBuffersAreAnalysedWholeAndSkippedAudioIsAGapOfItsLeng
     wide.bufferTime = 10; // 499 frames at the 20 ms hop: the gaps stay in view
     const int rate = 8000;
     const QVector<double> x = sine(rate, 3 * rate, 200, 0.5);
-    QAudioFormat f;
-    f.setCodec("audio/pcm");
-    f.setSampleRate(rate);
-    f.setChannelCount(1);
-    f.setSampleSize(16);
-    f.setSampleType(QAudioFormat::SignedInt);
-    f.setByteOrder(QAudioFormat::LittleEndian);
+    const QAudioFormat f = audiotest::monoS16(rate);
     const auto bufferOf = [&](int samples) {
         QByteArray bytes(samples * 2, '\0');
         for (int i = 0; i < samples; ++i)

@@ -1105,6 +1105,9 @@ TEST_F(RecorderChild, StalledSource)
 TEST_F(RecorderChild, RecordUntilKilled)
 {
     const int rate = qEnvironmentVariableIntValue("QUELVO_RECORD_RATE");
+    // Set by hand to measure what prompt writing saves.
+    if (qEnvironmentVariableIsSet("QUELVO_RECORD_BUFFERED"))
+        setPromptWritingSinkForTesting("quelvo-no-such-sink");
     storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", rate, qEnvironmentVariable("QUELVO_RECORD_FILE"));
     Recorder recorder;
     recorder.initialize();
