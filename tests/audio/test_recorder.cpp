@@ -495,7 +495,8 @@ TEST(RecorderTest, AStalledConsumerMissesNothing)
 // monitor then hands the audio over in bursts of up to 2 s), recorded by a
 // consumer that takes twice a buffer's time over each one, as the window's
 // redraws can: what waits meanwhile comes joined, and every sample arrives
-// once, in order, with nothing told missed. The probe alone lost half.
+// once, in order, with nothing told missed. The probe alone, which keeps
+// only its newest buffer, would hand on about half.
 TEST(RecorderTest, ABusyConsumerGetsEveryBlockInOrder)
 {
     if (!haveServer())
