@@ -1,5 +1,6 @@
 #include "app/liveanalysis.h"
 
+#include "app/samplereader.h"
 #include "engine/chartseries.h"
 #include "engine/shorttime.h"
 #include "engine/vectors.h"
@@ -60,6 +61,7 @@ bool LiveAnalysis::rebuild(const ProcessingSettings &settings, int sampleRate)
     m_droppedSeen = 0;
     m_energyHeard = m_pitchHeard = 0;
     m_spectralRows = 0;
+    m_gapCarry = 0;
     return true;
 }
 
@@ -97,6 +99,8 @@ bool LiveAnalysis::analyseBlock(const Views &views)
         return false;
     m_droppedSeen = m_queue.droppedBlocks();
     m_nextBlockStart += dropped * m_queue.blockSize();
+    // Dropped blocks leave their time on the charts, empty.
+    pushGapFrames(int(std::min<qint64>(dropped * m_frameBuffer.frameCount, std::numeric_limits<int>::max())), views);
     m_newestBlockStart = m_nextBlockStart;
     m_nextBlockStart += m_queue.blockSize();
     runBlock(views);
@@ -119,6 +123,84 @@ int LiveAnalysis::analyseSamples(const QVector<double> &samples, const Views &vi
         }
     }
     return blocks;
+}
+
+int LiveAnalysis::analyseBuffer(const QAudioBuffer &buffer, const Views &views, qint64 maxPending,
+                                qint64 *skipped)
+{
+    if (skipped)
+        *skipped = 0;
+    const int step = m_queue.blockSize();
+    if (step <= 0)
+        return 0;
+    m_scratch.resize(0);
+    if (readSamples(buffer, m_scratch) <= 0)
+        return 0;
+    int from = 0;
+    const qint64 pending = qint64(m_queue.waiting()) + m_scratch.size();
+    if (pending > maxPending) {
+        // Keep the newest whole blocks that fit; the rest is a gap.
+        const qint64 kept = std::max<qint64>(std::min<qint64>(maxPending, m_scratch.size()) / step, 0) * step;
+        from = int(m_scratch.size() - kept);
+        const qint64 gap = appendGap(from, views);
+        if (skipped)
+            *skipped = gap;
+    }
+    int blocks = 0;
+    for (; from < m_scratch.size(); from += step) {
+        append(m_scratch.constData() + from, std::min(step, m_scratch.size() - from));
+        while (analyseBlock(views))
+            ++blocks;
+    }
+    return blocks;
+}
+
+qint64 LiveAnalysis::appendGap(qint64 samples, const Views &views)
+{
+    const int step = m_queue.blockSize();
+    if (step <= 0 || samples < 0)
+        return 0;
+    const qint64 taken = samples + m_queue.waiting();
+    m_queue.clear();
+    m_nextBlockStart += taken;
+    const qint64 total = taken + m_gapCarry;
+    const qint64 blocks = std::max<qint64>(0, (total + step / 2) / step);
+    m_gapCarry = total - blocks * step;
+    pushGapFrames(int(std::min<qint64>(blocks * m_frameBuffer.frameCount, std::numeric_limits<int>::max())), views);
+    return taken;
+}
+
+qint64 LiveAnalysis::maxPendingSamples() const
+{
+    return qint64(m_sampleRate) * std::max(m_store.span, kMinBacklogSeconds);
+}
+
+void LiveAnalysis::pushGapFrames(int frames, const Views &views)
+{
+    if (frames <= 0)
+        return;
+    AnalysisStore &s = m_store;
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    if (views.energy && !s.energy.y.isEmpty()) {
+        const int n = std::min(frames, s.energy.y.size());
+        pushChartSeries(s.energy, QVector<double>(n, none));
+        m_energyHeard = std::min(m_energyHeard + n, s.energy.y.size());
+    }
+    if (views.pitch && !s.pitch.y.isEmpty()) {
+        const int n = std::min(frames, s.pitch.y.size());
+        pushChartSeries(s.pitch, QVector<double>(n, none));
+        m_pitchHeard = std::min(m_pitchHeard + n, s.pitch.y.size());
+    }
+    QVector<QVector<double>> &history = m_spectralMethod == 3 ? s.filterBankHistory : s.spectrogram;
+    if (views.spectral && !history.isEmpty()) {
+        // The oldest rows go round to the end and are emptied: rows no frame
+        // reached hold NaN, as before the first frame.
+        const int n = std::min(frames, history.size());
+        std::rotate(history.begin(), history.begin() + n, history.end());
+        for (int i = history.size() - n; i < history.size(); ++i)
+            history[i].fill(none);
+        m_spectralRows += n;
+    }
 }
 
 void LiveAnalysis::clearWaiting()

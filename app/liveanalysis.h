@@ -104,6 +104,26 @@ public:
     // Returns the blocks analysed.
     int analyseSamples(const QVector<double> &samples, const Views &views = Views(),
                        const std::function<void()> &eachBlock = {});
+    // Analyses a buffer's first channel, scaled by its format, block by
+    // block: nothing is dropped however long it is. Only when more than
+    // `maxPending` samples would wait (the part block before it and the
+    // buffer), the oldest of them become a gap (appendGap) and the newest
+    // whole blocks within `maxPending` are analysed: a source that is that
+    // far ahead of the analysis is one the studio cannot keep up with.
+    // Returns the blocks analysed; `skipped` gets the samples made a gap.
+    int analyseBuffer(const QAudioBuffer &buffer, const Views &views, qint64 maxPending,
+                      qint64 *skipped = nullptr);
+    // Audio of `samples` that will never come. The samples waiting for their
+    // block go with it, and the shown series and history move on by the
+    // whole blocks' worth of frames the gap spans, holding no value (NaN)
+    // there, so the time axis stays true; the fraction of a block left over
+    // is carried to the next gap. Returns the samples the gap took in all.
+    qint64 appendGap(qint64 samples, const Views &views = Views());
+    // Samples a source may have waiting before the analysis calls it one it
+    // cannot keep up with: one span of the charts, and never less than
+    // kMinBacklogSeconds, so a burst of the sound server always passes.
+    qint64 maxPendingSamples() const;
+    static constexpr int kMinBacklogSeconds = 3;
     // Forgets the samples waiting (a new source); the store stays.
     void clearWaiting();
     int blocksWaiting() const { return m_queue.blocksReady(); }
@@ -111,7 +131,8 @@ public:
     qint64 analysedBlocks() const { return m_analysedBlocks; }
     qint64 droppedBlocks() const { return m_queue.droppedBlocks(); }
     // The first sample of the newest analysed block, counted in the stream
-    // since the build (dropped blocks included, cleared samples not).
+    // since the build (dropped blocks and gaps included, cleared samples
+    // not).
     qint64 newestBlockStart() const { return m_newestBlockStart; }
 
     // --- What the charts read ---
@@ -151,6 +172,7 @@ public:
 
 private:
     void runBlock(const Views &views);
+    void pushGapFrames(int frames, const Views &views);
     void computeShortTime();
     void computePitch();
     void computeSpectral();
@@ -173,4 +195,6 @@ private:
     int m_energyHeard = 0;
     int m_pitchHeard = 0;
     qint64 m_spectralRows = 0;
+    qint64 m_gapCarry = 0;     // samples of gaps not yet shown as frames (may be negative)
+    QVector<double> m_scratch; // a buffer's scaled samples
 };

@@ -172,18 +172,19 @@ void MainWindow::analyseBuffer(const QAudioBuffer &buffer)
         buildAnalysis(rate);
     }
 
-    const int dropped = m_analysis.append(buffer);
+    // Every block of the buffer, however long: a burst of the sound server
+    // is analysed whole. Only a source further ahead than the analysis can
+    // follow leaves its oldest audio as a gap on the charts.
     const LiveAnalysis::Views views = shownViews();
-    int blocks = 0;
-    while (m_analysis.analyseBlock(views)) {
+    qint64 skipped = 0;
+    const int blocks = m_analysis.analyseBuffer(buffer, views, m_analysis.maxPendingSamples(), &skipped);
+    if (blocks > 0) {
         m_energyChanged = m_energyChanged || views.energy;
         m_pitchChanged = m_pitchChanged || views.pitch;
-        ++blocks;
-    }
-    if (blocks > 0)
         drawCharts();
-    if (dropped > 0) {
-        m_droppedBlocks += dropped;
+    }
+    if (skipped > 0 && m_analysis.blockSize() > 0) {
+        m_droppedBlocks += (skipped + m_analysis.blockSize() - 1) / m_analysis.blockSize();
         showSkippedAudio();
     }
     if (blocks > 0)
@@ -205,6 +206,12 @@ void MainWindow::noteMissedAudio(qint64 usecs)
     if (usecs <= 0)
         return;
     m_missedUsecs += usecs;
+    // The missed time stays on the charts as a gap, so what follows is
+    // drawn where it was heard.
+    const LiveAnalysis::Views views = shownViews();
+    m_analysis.appendGap(usecs * m_analysis.sampleRate() / 1000000, views);
+    m_energyChanged = m_energyChanged || views.energy;
+    m_pitchChanged = m_pitchChanged || views.pitch;
     showSkippedAudio();
 }
 

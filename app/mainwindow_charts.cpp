@@ -87,9 +87,10 @@ void showTail(QCPGraph *graph, const QVector<double> &x, const QVector<double> &
 }
 
 // The newest `heard` values of y: older points hold the series' fill, not
-// analysed frames. Non-finite values (the -inf dB of a silent frame) are
-// drawn at the lowest finite value shown, so no chart is handed one; `lo`
-// and `hi` are the range of what is shown.
+// analysed frames. Infinite values (the -inf dB of a silent frame) are drawn
+// at the lowest finite value shown; NaN is audio that never reached the
+// analysis and stays NaN, which the chart leaves as a gap. `lo` and `hi` are
+// the range of what is shown.
 QVector<double> heardTail(const QVector<double> &y, int heard, double &lo, double &hi)
 {
     const int n = std::max(0, std::min(heard, y.size()));
@@ -99,7 +100,7 @@ QVector<double> heardTail(const QVector<double> &y, int heard, double &lo, doubl
         lo = hi = kSilenceFloorDb;
     QVector<double> tail = y.mid(y.size() - n);
     for (double &v : tail)
-        if (!std::isfinite(v))
+        if (std::isinf(v))
             v = lo;
     return tail;
 }

@@ -1,120 +1,159 @@
+// GStreamer first: its headers use names that Qt defines as macros.
+#include <gst/gst.h>
+
 #include "audio/capturebuffering.h"
+#include "audio/capturetap.h"
 
 #include <QDebug>
-#include <QtGlobal>
+#include <QMutex>
+#include <QMutexLocker>
 
-#ifdef Q_OS_LINUX
-#include <dlfcn.h>
-#include <cstring>
-#endif
+// Tracer hooks are called with these arguments (GStreamer's tracer
+// documentation; the hook types themselves are not in its public headers).
+using ElementNewHook = void (*)(GObject *tracer, GstClockTime ts, GstElement *element);
+using ElementAddPadHook = void (*)(GObject *tracer, GstClockTime ts, GstElement *element, GstPad *pad);
 
-#ifdef Q_OS_LINUX
+// A tracer of the studio's own: GStreamer's hooks belong to a tracer object.
+G_DECLARE_FINAL_TYPE(QuelvoCaptureTracer, quelvo_capture_tracer, QUELVO, CAPTURE_TRACER, GstTracer)
+struct _QuelvoCaptureTracer {
+    GstTracer parent;
+};
+G_DEFINE_TYPE(QuelvoCaptureTracer, quelvo_capture_tracer, GST_TYPE_TRACER)
+static void quelvo_capture_tracer_class_init(QuelvoCaptureTracerClass *) {}
+static void quelvo_capture_tracer_init(QuelvoCaptureTracer *) {}
+
 namespace {
 
-// The few GLib and GStreamer calls needed, looked up in the libraries the
-// media service has loaded already: the studio neither links GStreamer nor
-// loads it when the back end does not use it.
-using GType = unsigned long;
-struct GTypeQuery {
-    GType type;
-    const char *type_name;
-    unsigned int class_size;
-    unsigned int instance_size;
-};
-using TypeQueryFn = void (*)(GType, GTypeQuery *);
-using RegisterFn = GType (*)(GType, const char *, unsigned int, void *, unsigned int, void *, int);
-using ObjectNewFn = void *(*)(GType, const char *, ...);
-using ObjectSetFn = void (*)(void *, const char *, ...);
-using FreeFn = void (*)(void *);
-using GetTypeFn = GType (*)();
-using IsInitializedFn = int (*)();
-using RegisterHookFn = void (*)(void *, const char *, void (*)());
-using GetFactoryFn = void *(*)(void *);
-using GetNameFn = char *(*)(void *);
-
-// GstFileSinkBufferMode: unbuffered.
-constexpr int kUnbuffered = 2;
-
-struct Gst {
-    ObjectSetFn objectSet = nullptr;
-    FreeFn free = nullptr;
-    GetFactoryFn getFactory = nullptr;
-    GetNameFn getName = nullptr;
+struct State {
+    QMutex mutex;
+    PromptWriting result = PromptWriting::NotTried;
+    QString problem;
+    QByteArray sinkFactory = "filesink";
+    GstTracer *tracer = nullptr; // kept for the life of the process, like GStreamer's own
 };
 
-Gst &gst()
+State &state()
 {
-    static Gst g;
-    return g;
+    static State s;
+    return s;
 }
 
-// Called by GStreamer for every element made in the process.
-void elementMade(void *, quint64, void *element)
+// Read by the hook in any thread; written once, before the hooks exist.
+QByteArray g_sinkFactory = "filesink";
+
+bool isSink(GstElement *element)
 {
-    const Gst &g = gst();
-    void *factory = element ? g.getFactory(element) : nullptr;
-    char *name = factory ? g.getName(factory) : nullptr;
-    if (!name)
-        return;
-    if (std::strcmp(name, "filesink") == 0)
-        g.objectSet(element, "buffer-mode", kUnbuffered, static_cast<const char *>(nullptr));
-    g.free(name);
+    GstElementFactory *factory = element ? gst_element_get_factory(element) : nullptr;
+    return factory && g_sinkFactory == GST_OBJECT_NAME(factory);
 }
 
-template <typename F>
-F symbol(void *library, const char *name)
+bool makeUnbuffered(GstElement *element)
 {
-    return library ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
-}
-
-bool install()
-{
-    // Only libraries already in the process: RTLD_NOLOAD.
-    void *gstLib = dlopen("libgstreamer-1.0.so.0", RTLD_NOW | RTLD_NOLOAD);
-    void *gobjectLib = dlopen("libgobject-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
-    void *glibLib = dlopen("libglib-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
-    const auto isInitialized = symbol<IsInitializedFn>(gstLib, "gst_is_initialized");
-    const auto tracerType = symbol<GetTypeFn>(gstLib, "gst_tracer_get_type");
-    const auto registerHook = symbol<RegisterHookFn>(gstLib, "gst_tracing_register_hook");
-    const auto typeQuery = symbol<TypeQueryFn>(gobjectLib, "g_type_query");
-    const auto registerType = symbol<RegisterFn>(gobjectLib, "g_type_register_static_simple");
-    const auto objectNew = symbol<ObjectNewFn>(gobjectLib, "g_object_new");
-    Gst &g = gst();
-    g.objectSet = symbol<ObjectSetFn>(gobjectLib, "g_object_set");
-    g.free = symbol<FreeFn>(glibLib, "g_free");
-    g.getFactory = symbol<GetFactoryFn>(gstLib, "gst_element_get_factory");
-    g.getName = symbol<GetNameFn>(gstLib, "gst_object_get_name");
-    const bool found = isInitialized && tracerType && registerHook && typeQuery && registerType && objectNew
-        && g.objectSet && g.free && g.getFactory && g.getName;
-    if (!found || !isInitialized())
+    GObjectClass *klass = G_OBJECT_GET_CLASS(element);
+    GParamSpec *spec = g_object_class_find_property(klass, "buffer-mode");
+    if (!spec || !G_IS_PARAM_SPEC_ENUM(spec))
         return false;
-    // A hook belongs to a tracer object; the tracer type is abstract, so a
-    // bare subclass of it serves.
-    GTypeQuery q{};
-    typeQuery(tracerType(), &q);
-    if (q.class_size == 0 || q.instance_size == 0)
-        return false;
-    const GType type = registerType(tracerType(), "QuelvoPromptFileSink", q.class_size, nullptr, q.instance_size,
-                                    nullptr, 0);
-    void *tracer = type ? objectNew(type, nullptr) : nullptr;
-    if (!tracer)
-        return false;
-    // Kept for the life of the process, like GStreamer's own tracers.
-    registerHook(tracer, "element-new", reinterpret_cast<void (*)()>(&elementMade));
+    gst_util_set_object_arg(G_OBJECT(element), "buffer-mode", "unbuffered");
     return true;
 }
 
-} // namespace
-#endif
-
-bool writeCaptureFilesPromptly()
+bool isUnbuffered(GstElement *element)
 {
-#ifdef Q_OS_LINUX
-    static bool installed = false;
-    if (!installed)
-        installed = install();
-    return installed;
-#else
-    return false;
-#endif
+    GParamSpec *spec = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "buffer-mode");
+    if (!spec || !G_IS_PARAM_SPEC_ENUM(spec))
+        return false;
+    gint mode = -1;
+    g_object_get(G_OBJECT(element), "buffer-mode", &mode, nullptr);
+    GEnumValue *value = g_enum_get_value(G_PARAM_SPEC_ENUM(spec)->enum_class, mode);
+    return value && g_strcmp0(value->value_nick, "unbuffered") == 0;
+}
+
+// Called by GStreamer for every element made in the process, in the thread
+// that makes it.
+void elementMade(GObject *, GstClockTime, GstElement *element)
+{
+    if (isSink(element))
+        makeUnbuffered(element);
+}
+
+void padAdded(GObject *, GstClockTime, GstElement *element, GstPad *pad)
+{
+    captureTapPadAdded(element, pad);
+}
+
+// Registers the hooks (once) and checks on a sink of its own that they act.
+QString setUp(State &s)
+{
+    if (!s.tracer) {
+        g_sinkFactory = s.sinkFactory;
+        s.tracer = GST_TRACER(g_object_new(quelvo_capture_tracer_get_type(), nullptr));
+        gst_tracing_register_hook(s.tracer, "element-new", G_CALLBACK(ElementNewHook(&elementMade)));
+        gst_tracing_register_hook(s.tracer, "element-add-pad", G_CALLBACK(ElementAddPadHook(&padAdded)));
+    }
+    GstElement *probe = gst_element_factory_make(s.sinkFactory.constData(), nullptr);
+    if (!probe)
+        return QStringLiteral("GStreamer has no \"%1\" element").arg(QString::fromLatin1(s.sinkFactory));
+    gst_object_ref_sink(probe);
+    const bool hasMode = g_object_class_find_property(G_OBJECT_GET_CLASS(probe), "buffer-mode") != nullptr;
+    const bool unbuffered = isUnbuffered(probe);
+    gst_object_unref(probe);
+    if (!hasMode)
+        return QStringLiteral("its file sink has no buffer mode");
+    if (!unbuffered)
+        return QStringLiteral("GStreamer does not call tracer hooks (built without them?)");
+    return QString();
+}
+
+} // namespace
+
+PromptWriting writeCaptureFilesPromptly()
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    if (s.result != PromptWriting::NotTried)
+        return s.result;
+    // Another back end, or GStreamer not loaded yet: nothing to set up now.
+    if (!gst_is_initialized())
+        return s.result;
+    s.problem = setUp(s);
+    s.result = s.problem.isEmpty() ? PromptWriting::On : PromptWriting::Off;
+    if (s.result == PromptWriting::Off)
+        qWarning().noquote() << QStringLiteral("Recordings are written in blocks of 64 KiB (a killed studio loses "
+                                               "up to the last block): %1.")
+                                    .arg(s.problem);
+    return s.result;
+}
+
+PromptWriting promptWriting()
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    return s.result;
+}
+
+QString promptWritingProblem()
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    return s.problem;
+}
+
+void setPromptWritingSinkForTesting(const QByteArray &factory)
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    if (!s.tracer)
+        s.sinkFactory = factory;
+}
+
+int captureTracerCount()
+{
+    if (!gst_is_initialized())
+        return 0;
+    int n = 0;
+    GList *tracers = gst_tracing_get_active_tracers();
+    for (GList *t = tracers; t; t = t->next)
+        n += G_TYPE_CHECK_INSTANCE_TYPE(t->data, quelvo_capture_tracer_get_type()) ? 1 : 0;
+    g_list_free_full(tracers, gst_object_unref);
+    return n;
 }

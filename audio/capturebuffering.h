@@ -1,10 +1,36 @@
 #pragma once
 
-// Makes the capture back end hand every buffer of a recording to the file
-// system as it comes, instead of in 64 KiB blocks: a program that is killed
-// then loses only what was still in flight, at any sample rate. Works when
-// the back end is Qt's GStreamer media service (it tells every file sink the
-// program makes from then on to write unbuffered); elsewhere it does
-// nothing. Call after the first QAudioRecorder exists; later calls do
-// nothing. True when the file sinks are told.
-bool writeCaptureFilesPromptly();
+#include <QByteArray>
+#include <QString>
+
+// The studio's hooks into Qt's GStreamer capture pipelines (the back end on
+// every Linux the studio runs on): one tracer for the process, which
+// - makes every file sink write each buffer as it comes instead of in 64 KiB
+//   blocks, so a killed program loses only what was still in flight, at any
+//   sample rate ("prompt writing");
+// - hands the raw audio entering a capture's encoder to the CaptureTap that
+//   is arming on this thread (see capturetap.h).
+
+enum class PromptWriting {
+    NotTried, // GStreamer is not running in this process (yet)
+    On,       // file sinks made from now on write unbuffered
+    Off,      // it could not be set up; recordings are written in blocks
+};
+
+// Sets the hooks up once GStreamer runs (after the first QAudioRecorder
+// exists): the first call that finds GStreamer initialised decides, once for
+// the process; later calls only answer. A failure is said once on the debug
+// output, with promptWritingProblem() giving the reason. The tracer type is
+// registered once, whatever happens.
+PromptWriting writeCaptureFilesPromptly();
+// The answer so far, without trying.
+PromptWriting promptWriting();
+QString promptWritingProblem();
+
+// Test seam: the file-sink factory the set-up makes unbuffered and checks
+// ("filesink"). A factory that does not exist makes the set-up fail, as a
+// GStreamer without tracer hooks or without that property would. Only
+// before the set-up has run.
+void setPromptWritingSinkForTesting(const QByteArray &factory);
+// How many tracers of the studio's type the process holds (1 once set up).
+int captureTracerCount();

@@ -2,6 +2,7 @@
 
 #include "audio/capturebuffering.h"
 #include "audio/capturefinisher.h"
+#include "audio/capturetap.h"
 #include "audio/soundserver.h"
 #include "audio/steadyclock.h"
 #include "audio/unfinishedfiles.h"
@@ -36,6 +37,9 @@ namespace {
 constexpr int kWatchdogMs = 250;
 // Leaving the program waits at most this long for unfinished files.
 constexpr int kExitWaitMs = 5000;
+// A start time this much later than the end of the previous buffer is
+// audio that did not arrive.
+constexpr qint64 kGapToleranceUs = 5000;
 
 const int kMetaTypes = [] {
     qRegisterMetaType<QAudioBuffer>("QAudioBuffer");
@@ -139,6 +143,7 @@ void Recorder::build(bool readSettings)
     // so a killed program loses next to nothing of a recording.
     writeCaptureFilesPromptly();
     m_probe = new QAudioProbe(this);
+    m_tap = new CaptureTap(this);
     if (readSettings)
         readStoredSettings();
     m_configured = true;
@@ -157,6 +162,7 @@ void Recorder::build(bool readSettings)
 
     m_probe->setSource(m_audioRecorder);
     connect(m_probe, &QAudioProbe::audioBufferProbed, this, &Recorder::audioBufferProbed);
+    connect(m_tap, &CaptureTap::bufferReady, this, &Recorder::tappedBuffer);
     connect(m_audioRecorder, QOverload<QMediaRecorder::Error>::of(&QMediaRecorder::error), this,
             &Recorder::backendError);
     connect(m_audioRecorder, &QMediaRecorder::stateChanged, this, &Recorder::backendStateChanged);
@@ -202,6 +208,11 @@ void Recorder::releaseCapture(bool stuck)
     QAudioProbe *p = m_probe;
     m_audioRecorder = nullptr;
     m_probe = nullptr;
+    // What the tap still holds belongs to a recording that is over; this may
+    // run inside one of its signals.
+    m_tap->detach();
+    m_tap->deleteLater();
+    m_tap = nullptr;
     m_watchdog->stop();
     disconnect(r, nullptr, this, nullptr);
     disconnect(p, nullptr, this, nullptr);
@@ -276,6 +287,16 @@ QString Recorder::errorString() const
     return m_lastError;
 }
 
+bool Recorder::writesPromptly() const
+{
+    return promptWriting() == PromptWriting::On;
+}
+
+bool Recorder::tapsCapture() const
+{
+    return m_tap && m_tap->tapping();
+}
+
 int Recorder::state() const
 {
     return m_state;
@@ -286,6 +307,7 @@ void Recorder::record()
     if (m_state == 1)
         return;
     if (m_state == 2 && m_audioRecorder) {
+        const CaptureTap::Arming arming(m_tap);
         m_audioRecorder->record();
         m_lastProgressMs = m_clock();
         m_expectedStartUs = -1;
@@ -359,7 +381,11 @@ void Recorder::startCapture()
     m_recordStartMs = m_lastProgressMs = m_clock();
     m_watchdog->start(kWatchdogMs);
     QAudioRecorder *r = m_audioRecorder;
-    r->record();
+    {
+        // The pipeline is built inside record(): the tap finds it there.
+        const CaptureTap::Arming arming(m_tap);
+        r->record();
+    }
     // A back end that fails at once has stopped again already.
     if (m_audioRecorder == r && r->state() == QMediaRecorder::StoppedState && m_state != 0)
         backendStateChanged(QMediaRecorder::StoppedState);
@@ -433,11 +459,25 @@ void Recorder::checkProgress()
 
 void Recorder::audioBufferProbed(QAudioBuffer buffer)
 {
+    // The tap hands over the same audio, all of it.
+    if (m_tap && m_tap->tapping())
+        return;
+    deliver(buffer);
+}
+
+void Recorder::tappedBuffer(QAudioBuffer buffer)
+{
+    deliver(buffer);
+}
+
+void Recorder::deliver(const QAudioBuffer &buffer)
+{
     const qint64 start = buffer.startTime();
     const qint64 length = buffer.duration();
-    // The probe keeps only the newest buffer while this thread is busy; the
-    // skipped time shows as a jump of the start time.
-    if (m_expectedStartUs >= 0 && start - m_expectedStartUs > qMax<qint64>(1000, length / 2))
+    // The probe keeps only the newest buffer while this thread is busy, the
+    // tap drops only after a long stall; the skipped time shows as a jump of
+    // the start time.
+    if (m_expectedStartUs >= 0 && start - m_expectedStartUs > kGapToleranceUs)
         emit audioMissed(start - m_expectedStartUs);
     if (start >= 0)
         m_expectedStartUs = start + length;

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class CaptureTap;
 class QAudioProbe;
 class QAudioRecorder;
 class QTimer;
@@ -89,6 +90,15 @@ public:
     QMediaRecorder::Status status() const;
     // The last error reported, readable; empty when none since record().
     QString errorString() const;
+    // Captures write each buffer to the file as it comes, so a killed
+    // studio loses only what was in flight; false when that could not be
+    // set up (the debug output said why, once), and recordings are written
+    // in 64 KiB blocks.
+    bool writesPromptly() const;
+    // The running capture hands every buffer over from the back end's own
+    // thread, none lost while this thread is busy; false when only the
+    // probe's newest buffers reach bufferReady.
+    bool tapsCapture() const;
 
     // Waits, handling events, until every stopped capture of the program has
     // completed its file or msecs ran out; false on time-out. Leaving the
@@ -110,6 +120,11 @@ public:
     RecorderState recorderState() const { return RecorderState(m_state); }
 
 signals:
+    // The captured audio in order. The capture's buffers are taken in the
+    // back end's thread and handed on when this thread runs: those that
+    // waited together come as one buffer, so a burst arrives whole. Without
+    // that tap (tapsCapture() false) it is one probe buffer, and the probe
+    // keeps only its newest while this thread is busy.
     void bufferReady(QAudioBuffer buffer);
     // A failure, possibly long after the call that caused it (server gone,
     // unwritable path, incompatible format, an input that delivers nothing).
@@ -118,13 +133,15 @@ signals:
     void stateChanged(int state);
     // The file of a stopped recording is complete.
     void finished(const QString &file);
-    // Live audio the buffers skipped (the consumer fell behind): its length
-    // in microseconds, emitted just before the bufferReady that follows the
-    // gap. The file still holds it.
+    // Live audio the buffers skipped: its length in microseconds, emitted
+    // just before the bufferReady that follows the gap. The tap skips only
+    // what waited longer than CaptureTap::kMaxQueuedUs, the probe whatever
+    // came while this thread was busy. The file still holds it.
     void audioMissed(qint64 usecs);
 
 private slots:
     void audioBufferProbed(QAudioBuffer buffer);
+    void tappedBuffer(QAudioBuffer buffer);
 
 private:
     void build(bool readSettings);
@@ -143,6 +160,7 @@ private:
     bool takeOutputPath();
     QString failureMessage(QMediaRecorder::Error error) const;
     void report(const QString &message);
+    void deliver(const QAudioBuffer &buffer);
     QString freeOutputPath() const;
 
     QString m_device;
@@ -155,6 +173,7 @@ private:
     QString m_outputFile;
     QAudioRecorder *m_audioRecorder = nullptr;
     QAudioProbe *m_probe = nullptr;
+    CaptureTap *m_tap = nullptr;
     SettingsManager *m_settings;
     QTimer *m_watchdog;
     Clock m_clock;

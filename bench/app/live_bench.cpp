@@ -9,6 +9,7 @@
 #include "app/controlwidget.h"
 #include "app/folderwidget.h"
 #include "app/mainwindow.h"
+#include "audio/capturetap.h"
 #include "settings/settingskeys.h"
 
 #include <QAction>
@@ -172,6 +173,48 @@ BENCHMARK(BM_SpectrogramOnlyBlock)
     ->ArgsProduct({{0, 1}, {0, 3}})
     ->ArgNames({"config", "spectral"})
     ->Unit(benchmark::kMillisecond);
+
+// A 2 s burst (50 blocks of 40 ms) as the sound server can hand it over,
+// analysed and drawn once: arg `via` 0 gives it to the window as one buffer,
+// 1 as the capture gives it, 200 buffers of 10 ms through the capture tap,
+// which joins them (their copying in the streaming thread is not timed).
+void BM_Burst2s(benchmark::State &state)
+{
+    const Config &c = configs[state.range(0)];
+    Studio studio(c, 0, 0);
+    QByteArray joined;
+    for (int i = 0; i < 50; ++i) {
+        const QAudioBuffer &b = studio.buffers[i];
+        joined.append(b.constData<char>(), b.byteCount());
+    }
+    const QAudioFormat format = studio.buffers[0].format();
+    const int pieceBytes = c.rate / 100 * 2;
+    CaptureTap tap;
+    QObject::connect(&tap, &CaptureTap::bufferReady, studio.window.get(), &MainWindow::analyseBuffer);
+    qint64 startUs = 0;
+    const qint64 before = studio.window->analysedBlocks();
+    for (auto _ : state) {
+        if (state.range(1) == 0) {
+            studio.window->analyseBuffer(QAudioBuffer(joined, format));
+        } else {
+            state.PauseTiming();
+            for (int at = 0; at < joined.size(); at += pieceBytes) {
+                tap.pushForTesting(QAudioBuffer(joined.mid(at, pieceBytes), format, startUs));
+                startUs += 10000;
+            }
+            state.ResumeTiming();
+            QCoreApplication::sendPostedEvents(&tap);
+        }
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    const qint64 blocks = studio.window->analysedBlocks() - before;
+    state.counters["blocks_per_burst"] = double(blocks) / double(state.iterations());
+    if (blocks != 50 * qint64(state.iterations()) || studio.window->droppedBlocks() > 0)
+        state.SkipWithError("a block of the burst was not analysed");
+}
+BENCHMARK(BM_Burst2s)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"config", "via"})->Unit(benchmark::kMillisecond);
 
 // The whole picture recoloured and replotted for a new compression factor,
 // no audio flowing: the spectrogram's drawing alone, at its most costly.

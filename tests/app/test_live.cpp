@@ -107,6 +107,7 @@ TEST_F(LiveTest, BuffersOfEveryLengthGiveTheBlocksOfAContiguousFeed)
 
     struct Case { const char *what; int samples; } cases[] = {
         {"10 ms", 80}, {"20 ms", 160}, {"40 ms", 320}, {"1 s", 8000}, {"odd 333", 333}, {"single samples", 1},
+        {"a 2 s burst", 16000}, {"all 3 s at once", 24000},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -211,22 +212,39 @@ TEST_F(LiveTest, ABufferAtAnotherRateRebuildsAtItsRate)
     EXPECT_NEAR(median(last(graphValues(chart("chartPitch")), 20)), 200, 2.6);
 }
 
-// More than a second waiting: whole oldest blocks go, counted, and the
-// status bar says so beside the block time, as it does for audio the
-// recorder missed. A new source starts the note afresh.
-TEST_F(LiveTest, SkippedAudioIsCountedAndShownBesideTheBlockTime)
+// Audio the source skipped stays on the charts as a gap of its length, and
+// so does audio the window itself skips when a source is further ahead than
+// it can follow (more than a chart span in one buffer): both are counted
+// beside the block time. What comes after a gap lies where it was heard. A
+// new source starts the note afresh.
+TEST_F(LiveTest, SkippedAudioIsAGapOnTheChartsAndCountedBesideTheBlockTime)
 {
     build();
     window->show();
-    const QVector<qint16> s = toSamples(voice(8000, 3.0, 150));
-    window->analyseBuffer(bufferOf(s, 0, s.size(), 8000));
-    EXPECT_EQ(window->droppedBlocks(), 50);
-    EXPECT_EQ(window->analysedBlocks(), 25);
-    EXPECT_TRUE(statusText().contains("ms of 40 ms")) << statusText().toStdString();
-    EXPECT_TRUE(statusText().contains("50 blocks dropped")) << statusText().toStdString();
+    const int frames = window->analysis().frameCount();
+    const QVector<qint16> s = toSamples(voice(8000, 8.0, 150));
+    feed(*window, s.mid(0, 8000), 80, 8000);
+    emit window->recorder()->audioMissed(1000000);
+    feed(*window, s.mid(16000, 8000), 80, 8000);
+    EXPECT_TRUE(statusText().contains("1000 ms of audio missed")) << statusText().toStdString();
+    EXPECT_EQ(window->droppedBlocks(), 0);
+    EXPECT_EQ(window->analysis().newestBlockStart(), 3 * 8000 - 320) << "the stream's count";
+    // Drawn: one second, one second of nothing, one second.
+    const int second = 25 * frames;
+    const QVector<double> energy = last(graphValues(chart("chartEnergy")), 3 * second);
+    ASSERT_EQ(energy.size(), 3 * second);
+    for (int i = 0; i < 3 * second; ++i)
+        EXPECT_EQ(std::isnan(energy[i]), i >= second && i < 2 * second) << i;
+    const QVector<double> pitch = last(graphValues(chart("chartPitch")), 3 * second);
+    EXPECT_GT(median(pitch.mid(2 * second)), 0) << "the voice after the gap";
 
-    emit window->recorder()->audioMissed(250000);
-    EXPECT_TRUE(statusText().contains("250 ms of audio missed")) << statusText().toStdString();
+    // Eight seconds at once, more than the 5 s span: the oldest 3 s go.
+    window->analyseBuffer(bufferOf(s, 0, s.size(), 8000));
+    EXPECT_EQ(window->droppedBlocks(), 75);
+    EXPECT_EQ(window->analysedBlocks(), 50 + 125);
+    EXPECT_EQ(window->analysis().newestBlockStart(), 11 * 8000 - 320);
+    EXPECT_TRUE(statusText().contains("ms of 40 ms")) << statusText().toStdString();
+    EXPECT_TRUE(statusText().contains("75 blocks dropped")) << statusText().toStdString();
 
     emit part<FolderWidget>("folderWidget")->restartPlot();
     EXPECT_FALSE(statusText().contains("dropped")) << statusText().toStdString();

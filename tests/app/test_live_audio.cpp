@@ -16,7 +16,10 @@
 #include <QAudioOutput>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QSettings>
+#include <QStatusBar>
+#include <QThread>
 #include <qcustomplot.h>
 
 #include <gtest/gtest.h>
@@ -77,6 +80,17 @@ protected:
         EXPECT_NEAR(median(energy), -13.04, levelTolerance);
     }
 
+    // Every block the source delivered was analysed, once and in order: the
+    // stream's count is the blocks analysed, nothing was skipped or missed.
+    void expectEveryBlock()
+    {
+        EXPECT_GT(window->analysedBlocks(), 0);
+        EXPECT_EQ(window->analysis().newestBlockStart(), (window->analysedBlocks() - 1) * window->inputBlockSize());
+        EXPECT_EQ(window->droppedBlocks(), 0);
+        for (QLabel *l : window->statusBar()->findChildren<QLabel *>())
+            EXPECT_FALSE(!l->isHidden() && l->text().contains("missed")) << l->text().toStdString();
+    }
+
     QString recording;
 };
 
@@ -92,6 +106,7 @@ TEST_F(LiveAudioTest, APlayedToneShowsItsPitchAndLevel)
     ASSERT_TRUE(waitFor([&] { return window->analysedBlocks() >= 40; }, kPlaybackAnalysedMs))
         << "the playback was not analysed";
     expectTone(0.3);
+    expectEveryBlock();
 }
 
 TEST_F(LiveAudioTest, ARecordedToneShowsItsPitchAndLevel)
@@ -104,6 +119,9 @@ TEST_F(LiveAudioTest, ARecordedToneShowsItsPitchAndLevel)
     QAudioOutput output(QAudioDeviceInfo::defaultOutputDevice(), f);
     output.start(&device);
     build();
+    // A window busy 20 ms over every buffer, twice a probe buffer's length,
+    // as heavy redraws can make it: still every block reaches the charts.
+    QObject::connect(window->recorder(), &Recorder::bufferReady, [] { QThread::msleep(20); });
     part<QAction>("actionRecord")->trigger();
     ASSERT_EQ(window->recorder()->state(), 1);
     // Recorded sound reaches the analysis; the first blocks may hold the
@@ -112,6 +130,8 @@ TEST_F(LiveAudioTest, ARecordedToneShowsItsPitchAndLevel)
         << "no audio from the monitor";
     // Through the server's resamplers the level moves a little.
     expectTone(1.5);
+    expectEveryBlock();
+    EXPECT_TRUE(window->recorder()->tapsCapture());
     part<QAction>("actionRecord")->trigger();
     output.stop();
 }

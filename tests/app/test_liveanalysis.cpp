@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tests/support/audiotest.h>
+
 #include <cmath>
 #include <sstream>
 
@@ -303,6 +305,85 @@ TEST(LiveAnalysisTest, BuffersQueueAndAPartialBlockWaits)
     EXPECT_EQ(chain.energyHeard(), 4);
     EXPECT_EQ(chain.pitchHeard(), 4);
     EXPECT_EQ(chain.spectralRows(), 4);
+}
+
+// A buffer of any length is analysed whole, block by block, in order; only
+// one holding more than the chain may have waiting leaves its oldest audio as
+// a gap, and gaps take their audio time on the series and the history as
+// frames without a value, so what follows lies where it was heard.
+TEST(LiveAnalysisTest, LongBuffersAreAnalysedWholeAndSkippedAudioIsAGapOfItsLength)
+{
+    ProcessingSettings wide;
+    wide.bufferTime = 10; // 499 frames at the 20 ms hop: the gaps stay in view
+    const int rate = 8000;
+    const QVector<double> x = sine(rate, 3 * rate, 200, 0.5);
+    const QAudioFormat f = audiotest::monoS16(rate);
+    const auto bufferOf = [&](int samples) {
+        QByteArray bytes(samples * 2, '\0');
+        for (int i = 0; i < samples; ++i)
+            qToLittleEndian<qint16>(qint16(std::lround(x[i % x.size()] * 32767)), bytes.data() + 2 * i);
+        return QAudioBuffer(bytes, f);
+    };
+    const LiveAnalysis::Views all;
+    // How many of the newest points of a series hold no value, and where
+    // the values before them start again.
+    const auto gapAt = [](const QVector<double> &y, int newest) {
+        int n = 0;
+        for (int i = y.size() - 1 - newest; i >= 0 && std::isnan(y[i]); --i)
+            ++n;
+        return n;
+    };
+
+    struct Case {
+        const char *what;
+        int samples;     // one buffer
+        qint64 maxPending;
+        int analysed;    // blocks
+        qint64 skipped;  // samples made a gap
+    } cases[] = {
+        {"a 2 s burst passes whole", 2 * rate, 3 * rate, 50, 0},
+        {"3 s with 3 s allowed", 3 * rate, 3 * rate, 75, 0},
+        {"3 s with 1 s allowed: 2 s are a gap", 3 * rate, rate, 25, 2 * rate},
+        {"1 s with 100 ms allowed: the newest two blocks", rate, rate / 10, 2, rate - 640},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LiveAnalysis chain(wide, rate);
+        const int frames = chain.frameCount();
+        ASSERT_EQ(chain.analyseSamples(sine(rate, rate, 200, 0.5)), 25);
+        qint64 skipped = -1;
+        EXPECT_EQ(chain.analyseBuffer(bufferOf(c.samples), all, c.maxPending, &skipped), c.analysed);
+        EXPECT_EQ(skipped, c.skipped);
+        EXPECT_EQ(chain.newestBlockStart(), rate + c.samples - chain.blockSize()) << "the stream's count";
+        EXPECT_EQ(chain.energyHeard(), (25 + c.analysed) * frames + int(c.skipped / chain.blockSize()) * frames);
+        const int newest = c.analysed * frames;
+        EXPECT_EQ(gapAt(chain.store().energy.y, newest), int(c.skipped / chain.blockSize()) * frames);
+        EXPECT_EQ(gapAt(chain.store().pitch.y, newest), int(c.skipped / chain.blockSize()) * frames);
+        for (int i = 0; i < newest; ++i)
+            ASSERT_TRUE(std::isfinite(chain.store().energy.y[chain.store().energy.y.size() - 1 - i])) << i;
+        const QVector<QVector<double>> &h = chain.spectralHistory();
+        if (c.skipped > 0)
+            EXPECT_TRUE(std::isnan(h[h.size() - newest - 1][0]));
+        EXPECT_TRUE(std::isfinite(h[h.size() - newest][0]));
+        EXPECT_EQ(chain.spectralRows(), (25 + c.analysed) * frames + int(c.skipped / chain.blockSize()) * frames);
+    }
+
+    // A gap of a part block: the samples waiting before it go with it, and
+    // the fraction carries to the next gap, so gaps add up to their time.
+    LiveAnalysis chain(wide, rate);
+    const int frames = chain.frameCount();
+    chain.analyseSamples(sine(rate, 500, 200, 0.5)); // 1 block, 180 samples wait
+    EXPECT_EQ(chain.appendGap(4000, all), 4180);     // 13.06 blocks: 13 shown
+    EXPECT_EQ(gapAt(chain.store().energy.y, 0), 13 * frames);
+    EXPECT_EQ(chain.appendGap(300, all), 300);       // with the carry 1.0 block
+    EXPECT_EQ(gapAt(chain.store().energy.y, 0), 14 * frames);
+    chain.analyseSamples(sine(rate, 320, 200, 0.5));
+    EXPECT_EQ(chain.newestBlockStart(), 500 + 4000 + 300);
+    EXPECT_EQ(gapAt(chain.store().energy.y, frames), 14 * frames);
+    // A view that is off is not moved on, as it is not by analysed blocks.
+    const qint64 before = chain.spectralRows();
+    chain.appendGap(3200, LiveAnalysis::Views{true, true, false});
+    EXPECT_EQ(chain.spectralRows(), before);
 }
 
 } // namespace

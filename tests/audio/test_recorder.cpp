@@ -2,6 +2,8 @@
 // the null sink is recorded from its monitor. Failure cases that need another
 // environment (no server, a source that delivers nothing) run in a child
 // process of this program.
+#include "audio/capturebuffering.h"
+#include "audio/capturetap.h"
 #include "audio/recorder.h"
 #include "audio/wavfile.h"
 #include "audio/wavreader.h"
@@ -301,9 +303,17 @@ struct Delivery {
     qint64 endUs = -1; // end of the newest buffer
     qint64 longestBufferUs = 0;
     bool formatOk = true;
+    // Buffers that did not start where the one before ended (by more than
+    // a frame), and the time between them.
+    int jumps = 0;
+    qint64 jumpedUs = 0;
 
     void take(const QAudioBuffer &b, int rate)
     {
+        if (endUs >= 0 && qAbs(b.startTime() - endUs) > 1000000 / rate + 1) {
+            ++jumps;
+            jumpedUs += b.startTime() - endUs;
+        }
         ++buffers;
         frames += b.frameCount();
         if (firstStartUs < 0)
@@ -428,13 +438,13 @@ TEST(RecorderTest, SlowConsumersAndLongBuffersNeverLookDead)
         ASSERT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
         EXPECT_EQ(recorder.state(), 1);
         // Each case was what it says, in the audio's own time: the slow
-        // consumer missed most of the audio (the probe drops what it cannot
-        // take), the long buffers were long.
+        // consumer got the audio in pieces longer than its buffers (what
+        // waited meanwhile, joined), the long buffers were long; and
+        // neither missed any of it.
         const qint64 spanFrames = (seen.endUs - seen.firstStartUs) * rate / 1000000;
-        if (c.slotMs)
-            EXPECT_LT(seen.frames * 2, spanFrames) << "the consumer kept up with the capture";
-        else
-            EXPECT_GE(seen.longestBufferUs, 150000) << "the buffers did not come in long pieces";
+        EXPECT_GE(seen.longestBufferUs, 100000) << "the buffers did not come in long pieces";
+        EXPECT_EQ(seen.jumps, 0) << seen.jumpedUs << " us skipped";
+        EXPECT_NEAR(double(seen.frames), double(spanFrames), rate / 100.0) << "audio went missing";
 
         expectHandedOverWithoutWaiting([&] { recorder.stop(); }, "stop()", path);
         EXPECT_EQ(recorder.state(), 0);
@@ -452,19 +462,15 @@ TEST(RecorderTest, SlowConsumersAndLongBuffersNeverLookDead)
     }
 }
 
-// The probe hands on only the newest buffer when the consumer falls behind:
-// the skipped time is reported, and the file keeps it. The stall is measured
-// in the capture's own audio time, so a busy machine lengthens the wait but
-// not what is asserted.
-TEST(RecorderTest, AStalledConsumerHearsHowMuchAudioItMissed)
+// A consumer that holds the thread while the capture moves on a second
+// misses nothing: the audio of the stall comes next, joined, right where the
+// last buffer ended, and no audio is told missed. The stall is measured in
+// the capture's own audio time, so a busy machine lengthens the wait but not
+// what is asserted.
+TEST(RecorderTest, AStalledConsumerMissesNothing)
 {
     // The consumer holds the thread until the capture has moved on this far.
     constexpr qint64 kStallMs = 1000;
-    // What may lie between the capture's position and the newest buffer the
-    // probe holds for the consumer: the stall reported may differ from the
-    // capture's progress by that much at either end (nothing at all was seen
-    // on an idle machine).
-    constexpr qint64 kInFlightUs = 150000;
     // Only ends a stall whose capture stops moving.
     constexpr int kStallBoundMs = 20000;
     if (!haveServer())
@@ -481,22 +487,19 @@ TEST(RecorderTest, AStalledConsumerHearsHowMuchAudioItMissed)
     ASSERT_FALSE(chain.isNull());
     Delivery seen;
     int afterStall = 0;
-    qint64 missedBefore = 0;
-    qint64 missedAfter = 0;
-    qint64 missedAtStall = -1;  // what was reported just before the first buffer after it
-    qint64 stallAudioUs = -1;   // how far the capture moved on meanwhile
+    qint64 missed = 0;
+    qint64 stallAudioUs = -1;  // how far the capture moved on meanwhile
     qint64 lastBeforeEndUs = -1;
     qint64 firstAfterStartUs = -1;
+    qint64 firstAfterUs = 0;   // the length of the first buffer after the stall
     bool stalled = false;
-    QObject::connect(&recorder, &Recorder::audioMissed, [&](qint64 us) {
-        (stalled ? missedAfter : missedBefore) += us;
-        if (stalled && afterStall == 0)
-            missedAtStall = us;
-    });
+    QObject::connect(&recorder, &Recorder::audioMissed, [&](qint64 us) { missed += us; });
     QObject::connect(&recorder, &Recorder::bufferReady, [&](const QAudioBuffer &b) {
         seen.take(b, rate);
-        if (stalled && afterStall++ == 0)
+        if (stalled && afterStall++ == 0) {
             firstAfterStartUs = b.startTime();
+            firstAfterUs = b.duration();
+        }
         if (seen.buffers == 50 && chain) {
             stalled = true;
             lastBeforeEndUs = b.startTime() + b.duration();
@@ -513,23 +516,69 @@ TEST(RecorderTest, AStalledConsumerHearsHowMuchAudioItMissed)
     recorder.record();
     ASSERT_TRUE(waitFor([&] { return afterStall >= 30 || !errors.isEmpty(); }, kFirstUseTimeoutMs + kStallBoundMs));
     ASSERT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
+    EXPECT_TRUE(recorder.tapsCapture()) << "the capture's buffers came through the probe";
     recorder.stop();
     ASSERT_TRUE(waitFor([&] { return !finished.isEmpty() || !errors.isEmpty(); }, kFinishedMs));
     ASSERT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
 
-    std::cout << "stalled consumer: the capture moved on " << stallAudioUs << " us, " << missedAtStall
-              << " us were told missed at the stall" << std::endl;
+    std::cout << "stalled consumer: the capture moved on " << stallAudioUs << " us, the next buffer held "
+              << firstAfterUs << " us, " << missed << " us were told missed" << std::endl;
     ASSERT_GE(stallAudioUs, kStallMs * 1000) << "the capture did not move on while the consumer stalled";
-    EXPECT_EQ(missedAtStall, firstAfterStartUs - lastBeforeEndUs) << "the gap told is not the jump of the buffers";
-    EXPECT_NEAR(double(missedAtStall), double(stallAudioUs), double(kInFlightUs)) << "the stall, in microseconds";
-    EXPECT_GE(missedAfter, missedAtStall);
-    // Delivered plus missed is the whole stretch: nothing else went astray.
-    const qint64 deliveredUs = seen.frames * 1000000 / rate;
-    EXPECT_NEAR(double(deliveredUs + missedBefore + missedAfter), double(seen.endUs - seen.firstStartUs), 20000.0);
+    EXPECT_EQ(firstAfterStartUs, lastBeforeEndUs) << "the audio after the stall does not follow on";
+    EXPECT_GE(firstAfterUs, stallAudioUs / 2) << "the audio of the stall did not come at once";
+    EXPECT_EQ(missed, 0);
+    EXPECT_EQ(seen.jumps, 0) << seen.jumpedUs << " us skipped";
+    // Delivered is the whole stretch: nothing went astray.
+    EXPECT_NEAR(double(seen.frames * 1000000 / rate), double(seen.endUs - seen.firstStartUs), 1000.0);
     expectFinishedWav(path);
     const WavSizes w = readWavSizes(path);
     EXPECT_GE((w.fileSize - w.dataStart) / 2, seen.endUs * rate / 1000000 - rate / 100)
-        << "the file lacks the missed audio";
+        << "the file lacks audio that was delivered";
+}
+
+// A file played by paplay at its default latency (on some servers the
+// monitor then hands the audio over in bursts of up to 2 s), recorded by a
+// consumer that takes twice a buffer's time over each one, as the window's
+// redraws can: what waits meanwhile comes joined, and every sample arrives
+// once, in order, with nothing told missed. The probe alone, which keeps
+// only its newest buffer, would hand on about half.
+TEST(RecorderTest, ABusyConsumerGetsEveryBlockInOrder)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    const int rate = 8000;
+    const QString path = inCurrentDir("bursts.wav");
+    storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", rate, path);
+    const QString tone = inCurrentDir("bursts-tone.wav");
+    ASSERT_TRUE(writeToneWav(tone, rate, 30, 500));
+    const audiotest::PrivateSink sink("quelvo_bursts");
+    const audiotest::PaplayFile player(tone, sink.name());
+    if (!player.playing())
+        QUELVO_AUDIO_UNAVAILABLE("cannot play into a private null sink with paplay");
+    Recorder recorder;
+    recorder.initialize();
+    Delivery seen;
+    qint64 missed = 0;
+    QObject::connect(&recorder, &Recorder::audioMissed, [&](qint64 us) { missed += us; });
+    QObject::connect(&recorder, &Recorder::bufferReady, [&](const QAudioBuffer &b) {
+        seen.take(b, rate);
+        QThread::msleep(20);
+    });
+    QSignalSpy errors(&recorder, &Recorder::errorOccurred);
+    recorder.record();
+    // Audio time: two bursts past the first.
+    ASSERT_TRUE(waitFor([&] { return (seen.firstStartUs >= 0 && seen.endUs - seen.firstStartUs >= 5000000)
+                                     || !errors.isEmpty(); },
+                        kFirstUseTimeoutMs + 30000));
+    ASSERT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
+    EXPECT_TRUE(recorder.tapsCapture());
+    recorder.stop();
+    std::cout << "busy consumer: " << seen.buffers << " buffers, the longest " << seen.longestBufferUs << " us"
+              << std::endl;
+    EXPECT_GT(seen.longestBufferUs, 10000) << "nothing waited for the consumer";
+    EXPECT_EQ(seen.jumps, 0) << seen.jumpedUs << " us skipped";
+    EXPECT_EQ(missed, 0);
+    EXPECT_EQ(seen.frames * 1000000 / rate, seen.endUs - seen.firstStartUs);
 }
 
 TEST(RecorderTest, ReinitialisingOrDestroyingFinishesTheFile)
@@ -916,6 +965,16 @@ TEST(RecorderTest, QuittingTheProgramFinishesTheFile)
     runChild("QuitWhileRecording", QProcessEnvironment::systemEnvironment(), 60000);
 }
 
+// When the file sinks cannot be made to write promptly, the recorder says so
+// once and answers it, registers its hooks once however often it is set up,
+// and records all the same (run in a child: the set-up is once a process).
+TEST(RecorderTest, PromptWritingThatCannotBeSetUpIsSaidOnceAndRecordingGoesOn)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    runChild("PromptWritingFails", QProcessEnvironment::systemEnvironment(), 60000);
+}
+
 // SIGKILL in the middle of a recording: no clean-up runs, so what survives
 // is what the back end had handed to the file system. Its header keeps the
 // placeholders; the patcher makes the file whole. At every rate at most one
@@ -941,11 +1000,14 @@ TEST(RecorderTest, AKilledRecordingLosesAtMostOneSecond)
         testsupport::startChildCase(child, "RecorderChild", "RecordUntilKilled", env);
         ASSERT_TRUE(child.waitForStarted());
         qint64 heardUs = 0;
+        bool prompt = false;
         auto readHeard = [&] {
             while (child.canReadLine()) {
                 const QByteArray line = child.readLine().trimmed();
                 if (line.startsWith("heard "))
                     heardUs = qMax(heardUs, line.mid(6).toLongLong());
+                else if (line.startsWith("prompt "))
+                    prompt = line.mid(7) == "1";
             }
         };
         const bool reached = waitFor(
@@ -958,6 +1020,7 @@ TEST(RecorderTest, AKilledRecordingLosesAtMostOneSecond)
         ASSERT_TRUE(child.waitForFinished(10000));
         readHeard();
         ASSERT_TRUE(reached && heardUs >= kKillAfterUs) << "no audio arrived: " << child.readAll().toStdString();
+        EXPECT_TRUE(prompt) << "the recorder did not write promptly";
 
         const WavSizes killed = readWavSizes(path);
         ASSERT_TRUE(killed.hasData()) << "the killed recording left no WAV header";
@@ -980,6 +1043,45 @@ TEST(RecorderTest, AKilledRecordingLosesAtMostOneSecond)
 class RecorderChild : public testsupport::ChildCase
 {
 };
+
+QStringList g_warnings;
+
+TEST_F(RecorderChild, PromptWritingFails)
+{
+    setPromptWritingSinkForTesting("quelvo-no-such-sink");
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtWarningMsg)
+            g_warnings << text;
+    });
+    const QString path = inCurrentDir("not-prompt.wav");
+    storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, path);
+    Recorder recorder;
+    recorder.initialize();
+    recorder.initialize();
+    {
+        Recorder another;
+        another.initialize();
+        EXPECT_FALSE(another.writesPromptly());
+    }
+    EXPECT_FALSE(recorder.writesPromptly());
+    EXPECT_EQ(promptWriting(), PromptWriting::Off);
+    EXPECT_TRUE(promptWritingProblem().contains("quelvo-no-such-sink")) << promptWritingProblem().toStdString();
+    EXPECT_EQ(captureTracerCount(), 1) << "the hooks were registered more than once";
+    const QStringList told = g_warnings.filter("blocks of 64 KiB");
+    EXPECT_EQ(told.size(), 1) << g_warnings.join('\n').toStdString();
+    // The capture is still tapped and recorded.
+    int buffers = 0;
+    QObject::connect(&recorder, &Recorder::bufferReady, [&] { ++buffers; });
+    QSignalSpy finished(&recorder, &Recorder::finished);
+    recorder.record();
+    ASSERT_TRUE(waitFor([&] { return buffers >= 5; }, kFirstUseTimeoutMs)) << "nothing was recorded";
+    EXPECT_TRUE(recorder.tapsCapture());
+    recorder.stop();
+    ASSERT_TRUE(waitFor([&] { return !finished.isEmpty(); }, kFinishedMs));
+    expectFinishedWav(path);
+    EXPECT_EQ(g_warnings.filter("blocks of 64 KiB").size(), 1);
+    qInstallMessageHandler(nullptr);
+}
 
 TEST_F(RecorderChild, NoServer)
 {
@@ -1165,11 +1267,14 @@ TEST_F(RecorderChild, StalledSource)
 TEST_F(RecorderChild, RecordUntilKilled)
 {
     const int rate = qEnvironmentVariableIntValue("QUELVO_RECORD_RATE");
+    // Set by hand to measure what prompt writing saves.
+    if (qEnvironmentVariableIsSet("QUELVO_RECORD_BUFFERED"))
+        setPromptWritingSinkForTesting("quelvo-no-such-sink");
     storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", rate, qEnvironmentVariable("QUELVO_RECORD_FILE"));
     Recorder recorder;
     recorder.initialize();
-    QObject::connect(&recorder, &Recorder::bufferReady, [](const QAudioBuffer &b) {
-        std::cout << "heard " << b.startTime() + b.duration() << std::endl;
+    QObject::connect(&recorder, &Recorder::bufferReady, [&recorder](const QAudioBuffer &b) {
+        std::cout << "prompt " << recorder.writesPromptly() << "\nheard " << b.startTime() + b.duration() << std::endl;
     });
     recorder.record();
     // Ends by SIGKILL; the bound only keeps an orphan from living on.

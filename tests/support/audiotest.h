@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QtEndian>
 #include <QtMath>
 
@@ -82,16 +83,20 @@ inline QAudioFormat monoS16(int rate)
 }
 
 // A tone played into `device` at `rate` while this lives; nothing plays when
-// the device is null.
+// the device is null. A buffer of `bufferUs` (0: the output's own) is the
+// latency the server is asked for: a null sink's monitor then hands the
+// tone out in bursts that long.
 class TonePlayer
 {
 public:
-    TonePlayer(const QAudioDeviceInfo &device, double frequency, double peak, int rate)
+    TonePlayer(const QAudioDeviceInfo &device, double frequency, double peak, int rate, qint64 bufferUs = 0)
         : m_source(frequency, peak, rate)
     {
         if (device.isNull())
             return;
         m_player = std::make_unique<QAudioOutput>(device, monoS16(rate));
+        if (bufferUs > 0)
+            m_player->setBufferSize(monoS16(rate).bytesForDuration(bufferUs));
         m_player->start(&m_source);
     }
     ~TonePlayer()
@@ -140,6 +145,9 @@ public:
     PrivateSink(const PrivateSink &) = delete;
     PrivateSink &operator=(const PrivateSink &) = delete;
 
+    // Empty when the sink could not be made.
+    QString name() const { return m_module.isEmpty() ? QString() : m_name; }
+
     QAudioDeviceInfo output() const
     {
         if (!m_module.isEmpty()) {
@@ -162,8 +170,8 @@ private:
 class SinkTone
 {
 public:
-    SinkTone(const QString &sinkPrefix, double frequency, double peak, int rate)
-        : m_sink(sinkPrefix), m_player(m_sink.output(), frequency, peak, rate)
+    SinkTone(const QString &sinkPrefix, double frequency, double peak, int rate, qint64 bufferUs = 0)
+        : m_sink(sinkPrefix), m_player(m_sink.output(), frequency, peak, rate, bufferUs)
     {
     }
     bool playing() const { return m_player.playing(); }
@@ -172,6 +180,36 @@ public:
 private:
     PrivateSink m_sink; // before the player, which plays into it
     TonePlayer m_player;
+};
+
+// A file played by paplay into `sink` while this lives, stopped by its pid.
+// At paplay's default latency a null sink's monitor hands it out in bursts
+// of about 2 s; `--latency-msec=10` among `options` gives a steady flow.
+class PaplayFile
+{
+public:
+    PaplayFile(const QString &file, const QString &sink, const QStringList &options = {})
+    {
+        if (sink.isEmpty())
+            return;
+        m_process.start("paplay", QStringList{"--device=" + sink} + options + QStringList{file});
+        m_started = m_process.waitForStarted(10000);
+    }
+    ~PaplayFile()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+    PaplayFile(const PaplayFile &) = delete;
+    PaplayFile &operator=(const PaplayFile &) = delete;
+
+    bool playing() const { return m_started && m_process.state() == QProcess::Running; }
+
+private:
+    QProcess m_process;
+    bool m_started = false;
 };
 
 } // namespace audiotest
