@@ -3,6 +3,7 @@
 // environment (no server, a source that delivers nothing) run in a child
 // process of this program.
 #include "audio/recorder.h"
+#include "audio/take.h"
 #include "audio/wavfile.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsmanager.h"
@@ -36,6 +37,7 @@
 #include <tests/support/audioserver.h>
 #include <tests/support/audiotest.h>
 
+#include <csignal>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -816,6 +818,8 @@ TEST(RecorderTest, AKilledRecordingLosesAtMostOneSecond)
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QUELVO_RECORD_FILE", path);
         env.insert("QUELVO_RECORD_RATE", QString::number(rate));
+        // The child lists its take where this program's repair looks.
+        env.insert("QUELVO_SHARED_DATA_HOME", qEnvironmentVariable("XDG_DATA_HOME"));
         testsupport::startChildCase(child, "RecorderChild", "RecordUntilKilled", env);
         ASSERT_TRUE(child.waitForStarted());
         qint64 heardUs = 0;
@@ -846,13 +850,104 @@ TEST(RecorderTest, AKilledRecordingLosesAtMostOneSecond)
                   << " s on disk, " << lost << " s lost" << std::endl;
         EXPECT_LE(lost, kMaxLossSeconds);
 
-        WavSizes repaired;
-        ASSERT_TRUE(patchWavSizes(path, &repaired));
-        EXPECT_TRUE(repaired.complete());
+        // The next start's repair: the killed take was listed, its lock is
+        // free now, and it gets the sizes of all the audio it holds.
+        const QList<Take::Repaired> repaired = Take::repairUnfinished();
+        ASSERT_EQ(repaired.size(), 1);
+        EXPECT_EQ(repaired[0].path, path);
+        EXPECT_TRUE(readWavSizes(path).complete());
         WavFile wav;
         ASSERT_TRUE(wav.open(path));
         EXPECT_EQ(wav.dataLength(), killed.wholeFrameBytes());
+        std::cout << "SIGKILL at " << rate << " Hz: " << heardUs / 1e6 << " s captured, "
+                  << wav.dataLength() / (2.0 * rate) << " s kept after the repair" << std::endl;
     }
+}
+
+// SIGTERM in the middle of a recording, as a session manager ends the
+// studio: the take is finished before the program goes, with all it
+// captured, and the program says so by its exit status.
+TEST(RecorderTest, ATerminatedRecordingIsFinishedWithAllItsAudio)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    constexpr qint64 kSignalAfterUs = 2500000;
+    // What may arrive in the file after the last buffer this side has
+    // heard of is more, never less; a buffer in flight is 10 ms.
+    constexpr double kMaxLossSeconds = 0.05;
+    for (const int rate : {8000, 48000}) {
+        SCOPED_TRACE(rate);
+        const QString path = inCurrentDir(qPrintable(QStringLiteral("terminated-%1.wav").arg(rate)));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUELVO_RECORD_FILE", path);
+        env.insert("QUELVO_RECORD_RATE", QString::number(rate));
+        testsupport::startChildCase(child, "RecorderChild", "RecordUntilSignalled", env);
+        ASSERT_TRUE(child.waitForStarted());
+        qint64 heardUs = 0;
+        QByteArray out;
+        auto readHeard = [&] {
+            while (child.canReadLine()) {
+                const QByteArray line = child.readLine();
+                out += line;
+                if (line.startsWith("heard "))
+                    heardUs = qMax(heardUs, line.trimmed().mid(6).toLongLong());
+            }
+        };
+        const bool reached = waitFor(
+            [&] {
+                readHeard();
+                return heardUs >= kSignalAfterUs || child.state() == QProcess::NotRunning;
+            },
+            kFirstUseTimeoutMs + 10000);
+        const qint64 heardAtSignal = heardUs;
+        ::kill(pid_t(child.processId()), SIGTERM);
+        const bool ended = child.waitForFinished(kFinishedMs + 10000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished();
+        }
+        readHeard();
+        out += child.readAll();
+        ASSERT_TRUE(reached && heardAtSignal >= kSignalAfterUs) << "no audio arrived: " << out.toStdString();
+        ASSERT_TRUE(ended) << "SIGTERM did not end the program: " << out.toStdString();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        expectFinishedWav(path);
+        const double kept = double(readWavSizes(path).dataLength()) / (2.0 * rate);
+        std::cout << "SIGTERM at " << rate << " Hz: " << heardAtSignal / 1e6 << " s captured at the signal, "
+                  << heardUs / 1e6 << " s by the stop, " << kept << " s kept" << std::endl;
+        EXPECT_GE(kept, heardAtSignal / 1e6 - kMaxLossSeconds);
+    }
+}
+
+// Two recorders of one program on one path: the second is refused, says
+// why, and leaves the first's live file alone; the first finishes it.
+TEST(RecorderTest, ASecondRecorderOnALivePathIsRefused)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    const QString path = inCurrentDir("live.wav");
+    Recorder *first = startFlowingRecording(path);
+    ASSERT_NE(first, nullptr);
+    {
+        Recorder second;
+        second.initialize();
+        QSignalSpy errors(&second, &Recorder::errorOccurred);
+        second.record();
+        EXPECT_EQ(second.state(), 0);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0][0].toString().contains(path)) << errors[0][0].toString().toStdString();
+        EXPECT_TRUE(errors[0][0].toString().contains("another recording")) << errors[0][0].toString().toStdString();
+    }
+    const qint64 before = readWavSizes(path).fileSize;
+    EXPECT_TRUE(waitFor([&] { return readWavSizes(path).fileSize > before; }, kFirstUseTimeoutMs))
+        << "the first recording stopped growing";
+    QSignalSpy finished(first, &Recorder::finished);
+    first->stop();
+    ASSERT_TRUE(waitFor([&] { return !finished.isEmpty(); }, kFinishedMs));
+    expectFinishedWav(path);
+    delete first;
 }
 
 class RecorderChild : public testsupport::ChildCase
@@ -1013,6 +1108,24 @@ TEST_F(RecorderChild, RecordUntilKilled)
     recorder.record();
     // Ends by SIGKILL; the bound only keeps an orphan from living on.
     waitFor([] { return false; }, 60000);
+}
+
+TEST_F(RecorderChild, RecordUntilSignalled)
+{
+    const int rate = qEnvironmentVariableIntValue("QUELVO_RECORD_RATE");
+    storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", rate, qEnvironmentVariable("QUELVO_RECORD_FILE"));
+    // Like the main window's: never destroyed.
+    auto *recorder = new Recorder;
+    recorder->initialize();
+    QObject::connect(recorder, &Recorder::bufferReady, [](const QAudioBuffer &b) {
+        std::cout << "heard " << b.startTime() + b.duration() << std::endl;
+    });
+    ASSERT_TRUE(Take::finishOnTerminationSignals(qApp, [] {}));
+    recorder->record();
+    // Until the signal; leaving stops the recording and finishes its file.
+    QCoreApplication::exec();
+    EXPECT_EQ(recorder->state(), 0);
+    EXPECT_EQ(Take::exitStatus(), 0);
 }
 
 TEST_F(RecorderChild, QuitWhileRecording)
