@@ -782,6 +782,33 @@ TEST(RecorderTest, ASourceThatStallsIsReportedAndItsFileKeptReadable)
     runChild("StalledSource", env, 90000);
 }
 
+// Leaving on a signal while the source has stalled: the take cannot be
+// finished, and the program says so on standard error and by a non-zero
+// exit status.
+TEST(RecorderTest, LeavingWithATakeThatCannotBeFinishedIsNotASuccess)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    const QString fifo = inCurrentDir("leave-stall.fifo");
+    const PipeSource source("quelvo_leave", fifo);
+    if (!source.loaded())
+        QUELVO_AUDIO_UNAVAILABLE("cannot load a pipe source");
+    QProcessEnvironment env = source.inputOf(QProcessEnvironment::systemEnvironment());
+    env.insert("QUELVO_RECORDER_FIFO", fifo);
+    const testsupport::ProgramRun run = testsupport::runProgram(
+        QCoreApplication::applicationFilePath(),
+        testsupport::childCaseArguments("RecorderChild", "SignalledWhileTheSourceStalls"),
+        testsupport::childCaseEnvironment("SignalledWhileTheSourceStalls", env), 90000);
+    const std::string out = (run.out + run.err).toStdString();
+    ASSERT_TRUE(run.finished) << out;
+    if (run.out.contains("[  SKIPPED ]"))
+        GTEST_SKIP() << out;
+    EXPECT_TRUE(run.out.contains("[  PASSED  ] 1 test")) << out;
+    EXPECT_TRUE(run.out.contains("exit status 1")) << out;
+    EXPECT_TRUE(run.err.contains("quelvo: ") && run.err.contains(inCurrentDir("leave-stalled.wav").section('/', -1)))
+        << "no message on standard error: " << out;
+}
+
 TEST(RecorderTest, StoppingAPausedRecordingFinishesTheFile)
 {
     if (!haveServer())
@@ -1126,6 +1153,44 @@ TEST_F(RecorderChild, RecordUntilSignalled)
     QCoreApplication::exec();
     EXPECT_EQ(recorder->state(), 0);
     EXPECT_EQ(Take::exitStatus(), 0);
+}
+
+TEST_F(RecorderChild, SignalledWhileTheSourceStalls)
+{
+    const QString path = inCurrentDir("leave-stalled.wav");
+    storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, path);
+    // Like the main window's: never destroyed.
+    auto *recorder = new Recorder;
+    recorder->initialize();
+    int buffers = 0;
+    QObject::connect(recorder, &Recorder::bufferReady, [&] { ++buffers; });
+    ASSERT_TRUE(Take::finishOnTerminationSignals(qApp, [] {}));
+    recorder->record();
+    QFile pipe(qEnvironmentVariable("QUELVO_RECORDER_FIFO"));
+    ASSERT_TRUE(pipe.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    // Fed until audio arrives and half a second more, then nothing; the
+    // signal comes while the capture stands still, before its recorder
+    // would call it stalled.
+    QByteArray piece(400 * 2, '\0'); // 50 ms
+    for (int i = 0; i < 400; ++i)
+        qToLittleEndian<qint16>(qint16(8000 * qSin(2 * M_PI * 500 * i / 8000)), piece.data() + 2 * i);
+    int piecesAfterFirst = 0;
+    QTimer feed;
+    QObject::connect(&feed, &QTimer::timeout, [&] {
+        if (buffers > 0 && ++piecesAfterFirst > 10) {
+            feed.stop();
+            QTimer::singleShot(500, [] { ::raise(SIGTERM); });
+            return;
+        }
+        pipe.write(piece);
+    });
+    feed.start(50);
+    QTimer bound;
+    QObject::connect(&bound, &QTimer::timeout, qApp, &QCoreApplication::quit);
+    bound.start(60000);
+    QCoreApplication::exec();
+    ASSERT_GT(buffers, 0) << "the fed audio never arrived";
+    std::cout << "exit status " << Take::exitStatus() << std::endl;
 }
 
 TEST_F(RecorderChild, QuitWhileRecording)
