@@ -40,16 +40,6 @@ const int kMetaTypes = [] {
     return 0;
 }();
 
-// Seconds of audio in a WAV file, from its header and its length.
-double secondsIn(const QString &path)
-{
-    WavFile wav;
-    if (!wav.open(path))
-        return 0;
-    const int bytesPerSecond = wav.fileFormat().bytesForDuration(1000000);
-    return bytesPerSecond > 0 ? double(wav.dataLength()) / bytesPerSecond : 0;
-}
-
 } // namespace
 
 Recorder::Recorder(QObject *parent)
@@ -422,7 +412,7 @@ QString Recorder::failureMessage(QMediaRecorder::Error error) const
         || (error == QMediaRecorder::ResourceError && disk.isValid() && disk.bytesAvailable() < kFullDiskBytes)) {
         return tr("The disk holding %1 is full: the recording stopped, and %2 s of audio were kept.")
             .arg(m_outputFile)
-            .arg(secondsIn(m_outputFile), 0, 'f', 1);
+            .arg(Take::existingRecording(m_outputFile).seconds, 0, 'f', 1);
     }
     QString why = m_audioRecorder ? m_audioRecorder->errorString() : QString();
     if (why.isEmpty()) {

@@ -101,11 +101,23 @@ struct Entry {
     quint64 device = 0;
     quint64 inode = 0;
     qint64 pid = 0;
+    // The file's birth time in nanoseconds where the file system keeps one,
+    // else 0: an inode number freed with a deleted take and given to a new
+    // file does not pass for the take.
+    qint64 born = 0;
     bool operator==(const Entry &o) const
     {
         return path == o.path && device == o.device && inode == o.inode && pid == o.pid;
     }
 };
+
+qint64 birthTime(int fd)
+{
+    struct statx sx;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) != 0 || !(sx.stx_mask & STATX_BTIME))
+        return 0;
+    return qint64(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec;
+}
 
 // Held while one studio reads and rewrites the list.
 class ListLock
@@ -173,6 +185,7 @@ QList<Entry> readList()
         e.device = o.value(QStringLiteral("device")).toString().toULongLong(&deviceOk);
         e.inode = o.value(QStringLiteral("inode")).toString().toULongLong(&inodeOk);
         e.pid = qint64(o.value(QStringLiteral("pid")).toDouble());
+        e.born = o.value(QStringLiteral("born")).toString().toLongLong();
         if (e.path.isEmpty() || !deviceOk || !inodeOk) {
             qDebug().noquote() << "The take list" << file.fileName() << "holds a damaged entry; it is passed over.";
             continue;
@@ -191,6 +204,8 @@ bool writeList(const QList<Entry> &entries)
         o.insert(QStringLiteral("device"), QString::number(e.device));
         o.insert(QStringLiteral("inode"), QString::number(e.inode));
         o.insert(QStringLiteral("pid"), double(e.pid));
+        if (e.born != 0)
+            o.insert(QStringLiteral("born"), QString::number(e.born));
         takes.append(o);
     }
     QJsonObject root;
@@ -221,6 +236,7 @@ Entry entryOf(const QString &path, int fd)
     if (::fstat(fd, &st) == 0) {
         e.device = st.st_dev;
         e.inode = st.st_ino;
+        e.born = birthTime(fd);
     }
     e.pid = QCoreApplication::applicationPid();
     return e;
@@ -644,8 +660,9 @@ QList<Take::Repaired> Take::repairUnfinished()
                 continue;
             }
             struct stat st;
+            const qint64 born = birthTime(fd);
             if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || quint64(st.st_dev) != e.device
-                || quint64(st.st_ino) != e.inode) {
+                || quint64(st.st_ino) != e.inode || (e.born != 0 && born != 0 && born != e.born)) {
                 // Another file has taken the name: it is not this take.
                 ::close(fd);
                 continue;

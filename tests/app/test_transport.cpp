@@ -120,6 +120,22 @@ public:
         return waitFor([&] { return buffers->count() >= 20; }, kFirstUseTimeoutMs);
     }
 
+    // Presses Record, accepts every message box it brings and gives their
+    // texts; a second box would come from the event loop, so it runs a while.
+    QStringList boxesOnRecord()
+    {
+        QStringList texts;
+        WhenModal box([&](QWidget *w) {
+            if (auto *b = qobject_cast<QMessageBox *>(w)) {
+                texts << b->text();
+                b->accept();
+            }
+        });
+        part<QAction>("actionRecord")->trigger();
+        waitFor([] { return false; }, 300);
+        return texts;
+    }
+
     QString statusText()
     {
         QStringList texts;
@@ -363,18 +379,9 @@ TEST_F(TransportTest, ARecordingPathThatIsNotAFileIsRefusedAndLeftAlone)
         ASSERT_EQ(stat(QFile::encodeName(c.path).constData(), &before), 0);
         audiotest::storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, c.path);
         build();
-        QStringList texts;
-        WhenModal box([&](QWidget *w) {
-            if (auto *b = qobject_cast<QMessageBox *>(w)) {
-                texts << b->text();
-                b->accept();
-            }
-        });
-        part<QAction>("actionRecord")->trigger();
+        const QStringList texts = boxesOnRecord();
         EXPECT_EQ(window->recorder()->state(), 0);
         EXPECT_TRUE(showsIcon(part<QAction>("actionRecord")->icon(), kIcons + "record.png"));
-        // Any second box would come from the event loop.
-        waitFor([] { return false; }, 300);
         ASSERT_EQ(texts.size(), 1);
         EXPECT_TRUE(texts[0].contains(c.path)) << texts[0].toStdString();
         EXPECT_TRUE(texts[0].contains(c.why)) << texts[0].toStdString();
@@ -503,17 +510,8 @@ TEST_F(TransportTest, TwoStudiosOnOneRecordingPath)
     build();
     EXPECT_FALSE(statusText().contains("Recovered")) << statusText().toStdString();
     EXPECT_TRUE(readWavSizes(file).placeholder()) << "B patched A's live file";
-    QStringList texts;
-    {
-        WhenModal box([&](QWidget *w) {
-            if (auto *b = qobject_cast<QMessageBox *>(w)) {
-                texts << b->text();
-                b->accept();
-            }
-        });
-        part<QAction>("actionRecord")->trigger();
-        EXPECT_EQ(window->recorder()->state(), 0);
-    }
+    const QStringList texts = boxesOnRecord();
+    EXPECT_EQ(window->recorder()->state(), 0);
     ASSERT_EQ(texts.size(), 1) << "B asked or recorded instead of refusing";
     EXPECT_TRUE(texts[0].contains(file)) << texts[0].toStdString();
     EXPECT_TRUE(texts[0].contains("another recording")) << texts[0].toStdString();

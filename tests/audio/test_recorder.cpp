@@ -977,6 +977,36 @@ TEST(RecorderTest, ASecondRecorderOnALivePathIsRefused)
     delete first;
 }
 
+// Feeds a pipe source 50 ms of a 500 Hz tone every 50 ms: the server drops
+// what comes before the capture is connected, so it feeds until `buffers`
+// shows audio arrived, then `piecesAfter` more, then nothing, and calls
+// `done`.
+class PipeFeeder
+{
+public:
+    PipeFeeder(QFile &pipe, const int &buffers, int piecesAfter, std::function<void()> done = {})
+        : m_piece(400 * 2, '\0') // 50 ms at 8 kHz
+    {
+        for (int i = 0; i < 400; ++i)
+            qToLittleEndian<qint16>(qint16(8000 * qSin(2 * M_PI * 500 * i / 8000)), m_piece.data() + 2 * i);
+        QObject::connect(&m_feed, &QTimer::timeout, [this, &pipe, &buffers, piecesAfter, done] {
+            if (buffers > 0 && ++m_piecesAfterFirst > piecesAfter) {
+                m_feed.stop();
+                if (done)
+                    done();
+                return;
+            }
+            pipe.write(m_piece);
+        });
+        m_feed.start(50);
+    }
+
+private:
+    QByteArray m_piece;
+    int m_piecesAfterFirst = 0;
+    QTimer m_feed;
+};
+
 class RecorderChild : public testsupport::ChildCase
 {
 };
@@ -1092,21 +1122,8 @@ TEST_F(RecorderChild, StalledSource)
     // The source opened its pipe for reading and writing: this never blocks.
     QFile pipe(qEnvironmentVariable("QUELVO_RECORDER_FIFO"));
     ASSERT_TRUE(pipe.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-    // The server drops what comes before the capture is connected: feed it
-    // until audio arrives, then two seconds more, then nothing.
-    QByteArray piece(400 * 2, '\0'); // 50 ms
-    for (int i = 0; i < 400; ++i)
-        qToLittleEndian<qint16>(qint16(8000 * qSin(2 * M_PI * 500 * i / 8000)), piece.data() + 2 * i);
-    int piecesAfterFirst = 0;
-    QTimer feed;
-    QObject::connect(&feed, &QTimer::timeout, [&] {
-        if (buffers > 0 && ++piecesAfterFirst > 40) {
-            feed.stop();
-            return;
-        }
-        pipe.write(piece);
-    });
-    feed.start(50);
+    // Until audio arrives, then two seconds more, then nothing.
+    const PipeFeeder feed(pipe, buffers, 40);
     ASSERT_TRUE(waitFor([&] { return buffers > 0; }, kFirstUseTimeoutMs)) << "the fed audio never arrived";
     ASSERT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
     ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }, Recorder::kStartTimeoutMs + 10000));
@@ -1171,20 +1188,7 @@ TEST_F(RecorderChild, SignalledWhileTheSourceStalls)
     // Fed until audio arrives and half a second more, then nothing; the
     // signal comes while the capture stands still, before its recorder
     // would call it stalled.
-    QByteArray piece(400 * 2, '\0'); // 50 ms
-    for (int i = 0; i < 400; ++i)
-        qToLittleEndian<qint16>(qint16(8000 * qSin(2 * M_PI * 500 * i / 8000)), piece.data() + 2 * i);
-    int piecesAfterFirst = 0;
-    QTimer feed;
-    QObject::connect(&feed, &QTimer::timeout, [&] {
-        if (buffers > 0 && ++piecesAfterFirst > 10) {
-            feed.stop();
-            QTimer::singleShot(500, [] { ::raise(SIGTERM); });
-            return;
-        }
-        pipe.write(piece);
-    });
-    feed.start(50);
+    const PipeFeeder feed(pipe, buffers, 10, [] { QTimer::singleShot(500, [] { ::raise(SIGTERM); }); });
     QTimer bound;
     QObject::connect(&bound, &QTimer::timeout, qApp, &QCoreApplication::quit);
     bound.start(60000);

@@ -19,7 +19,10 @@
 
 #include <tests/support/audiotest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <iostream>
 
 namespace {
 
@@ -50,6 +53,23 @@ bool writeInPlace(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+struct Identity {
+    quint64 inode = 0;
+    qint64 born = 0; // 0: not kept by the file system
+};
+
+Identity identityOf(const QString &path)
+{
+    struct statx sx;
+    Identity id;
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_INO | STATX_BTIME, &sx) == 0) {
+        id.inode = sx.stx_ino;
+        if (sx.stx_mask & STATX_BTIME)
+            id.born = qint64(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec;
+    }
+    return id;
 }
 
 // The listed takes' paths.
@@ -103,9 +123,14 @@ private:
 // the listed name since (another inode) is left as it is.
 TEST(TakeTest, ALiveTakeIsLeftAloneAndAKilledOneRepairedOnce)
 {
-    for (const bool replacedAfterTheKill : {false, true}) {
-        SCOPED_TRACE(replacedAfterTheKill ? "replaced after the kill" : "as the kill left it");
-        const QString path = inCurrentDir(QStringLiteral("shared-%1.wav").arg(replacedAfterTheKill));
+    enum class After { Nothing, MovedAway, Recreated };
+    const std::pair<After, const char *> cases[] = {
+        {After::Nothing, "as the kill left it"},
+        {After::MovedAway, "moved away, another file at its name"},
+        {After::Recreated, "deleted, another file at its name"}};
+    for (const auto &[after, what] : cases) {
+        SCOPED_TRACE(what);
+        const QString path = inCurrentDir(QStringLiteral("shared-%1.wav").arg(int(after)));
         Holder holder(path);
         ASSERT_TRUE(holder.ready()) << "the holding program did not start its take";
         const QByteArray live = contents(path);
@@ -124,11 +149,23 @@ TEST(TakeTest, ALiveTakeIsLeftAloneAndAKilledOneRepairedOnce)
 
         holder.kill();
         EXPECT_FALSE(Take::lockedElsewhere(path));
-        if (replacedAfterTheKill) {
-            // The killed take's file moved away, a new one at its name (the
-            // old one still exists, so the new one has another inode).
-            ASSERT_TRUE(QFile::rename(path, path + ".moved"));
+        if (after != After::Nothing) {
+            const Identity before = identityOf(path);
+            // Moved away, the old file keeps its inode and the new one gets
+            // another; deleted, the new one may get the freed inode number,
+            // and only the birth time tells them apart.
+            if (after == After::MovedAway)
+                ASSERT_TRUE(QFile::rename(path, path + ".moved"));
+            else
+                ASSERT_TRUE(QFile::remove(path));
             ASSERT_TRUE(writeInPlace(path, unfinishedWav()));
+            const Identity now = identityOf(path);
+            if (now.inode == before.inode && (now.born == 0 || now.born == before.born)) {
+                std::cout << "the new file took the old one's inode on a file system without birth times: "
+                             "nothing tells them apart" << std::endl;
+                Take::repairUnfinished();
+                continue;
+            }
             EXPECT_TRUE(Take::repairUnfinished().isEmpty()) << "a file the take never wrote was repaired";
             EXPECT_EQ(contents(path), unfinishedWav());
         } else {
