@@ -1,53 +1,11 @@
 #include "app/mainwindow.h"
-#include "audio/unfinishedfiles.h"
+#include "audio/take.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QPixmap>
-#include <QSocketNotifier>
 #include <QSplashScreen>
 #include <QTimer>
-
-#include <cerrno>
-#include <csignal>
-#include <memory>
-#include <fcntl.h>
-#include <unistd.h>
-
-namespace {
-
-// SIGTERM, SIGHUP and SIGINT end the program as Close does: a running
-// recording is stopped and its file finished. The handler only writes a
-// byte; the event loop does the rest.
-int g_signalPipe[2] = {-1, -1};
-
-extern "C" void onTerminationSignal(int)
-{
-    const int saved = errno;
-    const char byte = 1;
-    // Nothing to do if the pipe is full: a quit is on its way already.
-    (void)!::write(g_signalPipe[1], &byte, 1);
-    errno = saved;
-}
-
-bool catchTerminationSignals()
-{
-    if (::pipe(g_signalPipe) != 0)
-        return false;
-    for (int fd : g_signalPipe) {
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-    struct sigaction action = {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGHUP, SIGINT})
-        ::sigaction(signal, &action, nullptr);
-    return true;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -66,19 +24,9 @@ int main(int argc, char **argv)
         window.show();
         splash.finish(&window);
 
-        std::unique_ptr<QSocketNotifier> notifier;
-        if (catchTerminationSignals()) {
-            notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-            QObject::connect(notifier.get(), &QSocketNotifier::activated, &window, [&window] {
-                char bytes[16];
-                while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
-                }
-                // Close stops the recording and stores the settings; quitting
-                // then waits, bounded, for the file to be finished.
-                window.close();
-                QCoreApplication::quit();
-            });
-        }
+        // SIGTERM, SIGHUP and SIGINT end the program as Close does: a running
+        // recording is stopped and its file finished first.
+        Take::finishOnTerminationSignals(&window, [&window] { window.close(); });
 
         // For start-up timing only: close (and so store the settings) as soon
         // as the shown window has been painted.
@@ -94,7 +42,9 @@ int main(int argc, char **argv)
     // Every audio object goes while the application still exists: finished
     // captures and retired outputs are released now, not by static clean-up
     // after main, in an order the sound back end does not expect.
-    UnfinishedFiles::releaseFinished();
+    Take::releaseFinished();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return result;
+    // A take that could not be finished on the way out (its message went to
+    // standard error) makes the exit status non-zero.
+    return result != 0 ? result : Take::exitStatus();
 }

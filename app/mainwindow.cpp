@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
+#include <QTimer>
 #include <QTranslator>
 
 namespace {
@@ -259,6 +260,20 @@ int MainWindow::criticalBox(const QString &title, const QString &text)
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::NoButton, this);
     QPushButton *accept = box.addButton(tr("Accept"), QMessageBox::AcceptRole);
     box.setDefaultButton(accept);
+    return execActivated(box);
+}
+
+int MainWindow::execActivated(QMessageBox &box)
+{
+    // The box takes the keyboard focus even when it comes up before the
+    // window was ever activated (a failure at start-up): Return and Escape
+    // answer it at once.
+    QTimer::singleShot(0, &box, [&box] {
+        box.activateWindow();
+        box.raise();
+        if (QPushButton *b = box.defaultButton())
+            b->setFocus(Qt::ActiveWindowFocusReason);
+    });
     return box.exec();
 }
 

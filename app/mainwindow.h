@@ -18,6 +18,7 @@ class QCPColorScale;
 class QCPGraph;
 class QElapsedTimer;
 class QLabel;
+class QMessageBox;
 class QPrinter;
 class QProgressBar;
 class QTranslator;
@@ -128,8 +129,12 @@ private:
     void updateRecordIcon();
     void checkRecorderAvailable();
     void recoverUnfinishedRecording();
+    // Asks before a take replaces the recording at `path`; true: go on.
+    bool confirmReplacing(const QString &path);
     void setPlayIcon(const QString &path);
     int criticalBox(const QString &title, const QString &text);
+    // exec() of a box that takes the keyboard focus when it shows.
+    int execActivated(QMessageBox &box);
     WavReader *wavReader() const;
 
     // --- Live analysis pipeline (mainwindow_analysis.cpp, mainwindow_charts.cpp) ---

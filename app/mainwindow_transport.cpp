@@ -5,10 +5,13 @@
 
 #include "app/folderwidget.h"
 #include "audio/recorder.h"
+#include "audio/take.h"
 #include "audio/wavfile.h"
 #include "audio/wavreader.h"
 
 #include <QIcon>
+#include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -47,6 +50,8 @@ void MainWindow::record()
     }
 
     const RecorderState before = m_recorder->recorderState();
+    if (before == RecorderState::Stopped && !confirmReplacing(m_recorder->nextOutputFile()))
+        return;
     restartPlot();
     m_startFailureShown = false;
     m_recorder->record();
@@ -129,20 +134,35 @@ void MainWindow::checkRecorderAvailable()
     criticalBox(tr("Error"), text);
 }
 
+bool MainWindow::confirmReplacing(const QString &path)
+{
+    // A file another recording holds is refused by the recorder itself.
+    const Take::Existing existing = Take::existingRecording(path);
+    if (!existing.recording || Take::lockedElsewhere(path))
+        return true;
+    const QString text = existing.wav
+        ? tr("%1 already holds a recording of %2 s. Replace it with a new one?")
+              .arg(path)
+              .arg(existing.seconds, 0, 'f', 1)
+        : tr("%1 already holds a recording of %2 KiB. Replace it with a new one?")
+              .arg(path)
+              .arg((existing.bytes + 1023) / 1024);
+    QMessageBox box(QMessageBox::Question, tr("Replace Recording"), text, QMessageBox::NoButton, this);
+    QPushButton *replace = box.addButton(tr("Replace"), QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    execActivated(box);
+    return box.clickedButton() == replace;
+}
+
 void MainWindow::recoverUnfinishedRecording()
 {
-    // A recording the studio could not finish (it was killed, or the power
-    // went) keeps placeholder sizes: give it the sizes of what is on disk.
-    const QString path = m_recorder->folder();
-    if (!readWavSizes(path).placeholder())
-        return;
-    WavSizes repaired;
-    if (!patchWavSizes(path, &repaired) || repaired.placeholder())
-        return;
-    WavFile wav;
-    const int bytesPerSecond = wav.open(path) ? wav.fileFormat().bytesForDuration(1000000) : 0;
-    const double seconds = bytesPerSecond > 0 ? double(wav.dataLength()) / bytesPerSecond : 0;
-    showStatusMessage(tr("Recovered unfinished recording %1 (%2 s)").arg(path).arg(seconds, 0, 'f', 1));
+    // A take the studio could not finish (it was killed, or the power went)
+    // keeps placeholder sizes: its owner gives it the sizes of what is on
+    // disk, once its studio is gone.
+    for (const Take::Repaired &r : Take::repairUnfinished())
+        showStatusMessage(tr("Recovered unfinished recording %1 (%2 s)").arg(r.path).arg(r.seconds, 0, 'f', 1));
 }
 
 void MainWindow::recorderFailed(const QString &message)

@@ -1,11 +1,10 @@
 #include "audio/recorder.h"
 
 #include "audio/capturebuffering.h"
-#include "audio/capturefinisher.h"
 #include "audio/capturetap.h"
 #include "audio/soundserver.h"
 #include "audio/steadyclock.h"
-#include "audio/unfinishedfiles.h"
+#include "audio/take.h"
 #include "audio/wavfile.h"
 #include "audio/writefailure.h"
 
@@ -35,8 +34,6 @@ namespace {
 // How often a recording's progress is looked at; the verdicts use the
 // capture's own duration, so a late tick only gives it more time.
 constexpr int kWatchdogMs = 250;
-// Leaving the program waits at most this long for unfinished files.
-constexpr int kExitWaitMs = 5000;
 // A start time this much later than the end of the previous buffer is
 // audio that did not arrive.
 constexpr qint64 kGapToleranceUs = 5000;
@@ -45,31 +42,6 @@ const int kMetaTypes = [] {
     qRegisterMetaType<QAudioBuffer>("QAudioBuffer");
     return 0;
 }();
-
-// Leaving the program stops every recording and waits, bounded, for the
-// files; the main window's recorder is never destroyed.
-void installExitHook()
-{
-    static bool installed = false;
-    QCoreApplication *app = QCoreApplication::instance();
-    if (installed || !app)
-        return;
-    installed = true;
-    QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
-        UnfinishedFiles::stopAllRecordings();
-        UnfinishedFiles::waitForAll(kExitWaitMs);
-    });
-}
-
-// Seconds of audio in a WAV file, from its header and its length.
-double secondsIn(const QString &path)
-{
-    WavFile wav;
-    if (!wav.open(path))
-        return 0;
-    const int bytesPerSecond = wav.fileFormat().bytesForDuration(1000000);
-    return bytesPerSecond > 0 ? double(wav.dataLength()) / bytesPerSecond : 0;
-}
 
 // Every sample exactly 0 (0x80 for unsigned 8-bit): what an input stands in
 // with when it has no device behind it. Formats it cannot tell say no.
@@ -93,17 +65,18 @@ Recorder::Recorder(QObject *parent)
     : QObject(parent), m_settings(new SettingsManager), m_watchdog(new QTimer(this)), m_clock(steadyMs)
 {
     Q_UNUSED(kMetaTypes);
-    UnfinishedFiles::addRecorder(this);
-    installExitHook();
+    Take::addRecorder(this);
+    // Leaving the program stops every recording and waits, bounded, for
+    // the files; the main window's recorder is never destroyed.
+    Take::installExitStep();
     connect(m_watchdog, &QTimer::timeout, this, &Recorder::checkProgress);
 }
 
 Recorder::~Recorder()
 {
     // Nothing outside may hear from this object again, and nothing waits.
-    UnfinishedFiles::removeRecorder(this);
-    for (CaptureFinisher *f : UnfinishedFiles::finishers())
-        f->detach(this);
+    Take::removeRecorder(this);
+    Take::detachAll(this);
     m_watchdog->stop();
     m_pendingStart = false;
     m_destroying = true;
@@ -197,7 +170,7 @@ QString Recorder::freeOutputPath() const
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     const QString stem = m_folder.left(m_folder.size() - suffix.size());
     bool byAbandoned = false;
-    for (int i = 1; UnfinishedFiles::isHeld(candidate, &byAbandoned) && byAbandoned; ++i)
+    for (int i = 1; Take::isHeld(candidate, &byAbandoned) && byAbandoned; ++i)
         candidate = QStringLiteral("%1-%2%3").arg(stem).arg(i).arg(suffix);
     return candidate;
 }
@@ -223,10 +196,9 @@ void Recorder::releaseCapture(bool stuck)
         return;
     }
     m_started = false;
-    CaptureFinisher::Handover h;
+    Take::Handover h;
     h.recorder = r;
     h.probe = p;
-    h.file = m_recordingFile;
     h.clock = m_clock;
     h.wav = m_container.contains(QLatin1String("wav"), Qt::CaseInsensitive);
     // The watchdog looks only every so often: a capture that moved since
@@ -235,8 +207,12 @@ void Recorder::releaseCapture(bool stuck)
     h.failed = m_failed;
     h.stuck = stuck;
     h.startMs = m_recordStartMs;
-    // A finisher of a dying recorder tells nobody.
-    new CaptureFinisher(m_destroying ? nullptr : this, h);
+    // The take of a dying recorder tells nobody.
+    Take *take = m_take;
+    m_take = nullptr;
+    if (m_destroying)
+        take->detach(this);
+    take->finish(h);
 }
 
 void Recorder::setState(int state)
@@ -353,7 +329,7 @@ bool Recorder::takeOutputPath()
         m_outputFile = file;
         m_audioRecorder->setOutputLocation(QUrl::fromLocalFile(file));
     }
-    return !UnfinishedFiles::isHeld(m_outputFile);
+    return !Take::isHeld(m_outputFile);
 }
 
 void Recorder::retryPendingStart()
@@ -377,7 +353,17 @@ void Recorder::startCapture()
     m_silentSoFar = true;
     m_lastDuration = -1;
     m_expectedStartUs = -1;
-    m_recordingFile = RecordingFile(m_outputFile);
+    // The take locks and lists the file before the back end opens it; a
+    // file another recording holds is left as it is.
+    QString refusal;
+    m_take = Take::start(this, m_outputFile, &refusal);
+    if (!m_take) {
+        m_started = false;
+        m_watchdog->stop();
+        report(refusal);
+        setState(0);
+        return;
+    }
     m_recordStartMs = m_lastProgressMs = m_clock();
     m_watchdog->start(kWatchdogMs);
     QAudioRecorder *r = m_audioRecorder;
@@ -418,7 +404,7 @@ void Recorder::checkProgress()
 {
     if (!m_audioRecorder || !m_started || m_state != 1)
         return;
-    m_recordingFile.notice();
+    m_take->notice();
     const qint64 now = m_clock();
     const qint64 d = m_audioRecorder->duration();
     if (d != m_lastDuration) {
@@ -513,7 +499,7 @@ QString Recorder::failureMessage(QMediaRecorder::Error error) const
     if (cause == WriteFailure::Full || error == QMediaRecorder::OutOfSpaceError) {
         return tr("The disk holding %1 is full: the recording stopped, and %2 s of audio were kept.")
             .arg(m_outputFile)
-            .arg(secondsIn(m_outputFile), 0, 'f', 1);
+            .arg(Take::existingRecording(m_outputFile).seconds, 0, 'f', 1);
     }
     QString why = m_audioRecorder ? m_audioRecorder->errorString() : QString();
     if (why.isEmpty()) {
@@ -560,10 +546,10 @@ void Recorder::report(const QString &message)
 
 bool Recorder::waitForUnfinishedFiles(int msecs)
 {
-    return UnfinishedFiles::waitForAll(msecs);
+    return Take::waitForAll(msecs);
 }
 
 int Recorder::unfinishedFiles()
 {
-    return UnfinishedFiles::count();
+    return Take::count();
 }

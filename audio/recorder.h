@@ -15,6 +15,7 @@ class QAudioProbe;
 class QAudioRecorder;
 class QTimer;
 class SettingsManager;
+class Take;
 
 // What state() answers, by name.
 enum class RecorderState : int { Stopped = 0, Recording = 1, Paused = 2 };
@@ -87,6 +88,8 @@ public:
     // another name beside it when a capture that delivered nothing still
     // holds that path.
     QString outputFile() const;
+    // The file the next record() would write.
+    QString nextOutputFile() const { return freeOutputPath(); }
     QMediaRecorder::Status status() const;
     // The last error reported, readable; empty when none since record().
     QString errorString() const;
@@ -152,8 +155,7 @@ private:
     void checkProgress();
     void backendError(QMediaRecorder::Error error);
     void backendStateChanged(QMediaRecorder::State state);
-    friend class CaptureFinisher;
-    friend class UnfinishedFiles;
+    friend class Take;
     void captureDone(const QString &file, bool complete, const QString &message);
     void retryPendingStart();
     // The path the next capture writes, refused when it is not a file.
@@ -185,8 +187,8 @@ private:
     bool m_pendingStart = false; // waits for a finishing capture of the same file
     bool m_failed = false;       // the back end reported an error for this recording
     QString m_lastError;
-    // Whether the running capture made its file, for a safe clean-up.
-    RecordingFile m_recordingFile;
+    // The running capture's take: its file, lock and listing.
+    Take *m_take = nullptr;
     // Progress of the capture, from its own duration.
     qint64 m_lastDuration = -1;
     qint64 m_recordStartMs = 0;

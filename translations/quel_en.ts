@@ -567,6 +567,26 @@ PNG (*.png)</source>
         <source>Recovered unfinished recording %1 (%2 s)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 already holds a recording of %2 s. Replace it with a new one?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 already holds a recording of %2 KiB. Replace it with a new one?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Replace Recording</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Recorder</name>
@@ -624,6 +644,18 @@ PNG (*.png)</source>
     </message>
     <message>
         <source>The recording in %1 could not be finished in time; it held no audio.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is being recorded into by another recording (in this studio or another one); it was left as it is. Choose another file in Record Settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The recording in %1 could not be finished.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The recording in %1 could not be finished before the studio quit.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -578,6 +578,26 @@ PNG (*.png)</source>
         <source>Recovered unfinished recording %1 (%2 s)</source>
         <translation>Grabación sin terminar %1 recuperada (%2 s)</translation>
     </message>
+    <message>
+        <source>%1 already holds a recording of %2 s. Replace it with a new one?</source>
+        <translation>%1 ya contiene una grabación de %2 s. ¿Reemplazarla por una nueva?</translation>
+    </message>
+    <message>
+        <source>%1 already holds a recording of %2 KiB. Replace it with a new one?</source>
+        <translation>%1 ya contiene una grabación de %2 KiB. ¿Reemplazarla por una nueva?</translation>
+    </message>
+    <message>
+        <source>Replace Recording</source>
+        <translation>Reemplazar grabación</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>Reemplazar</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
 </context>
 <context>
     <name>Recorder</name>
@@ -636,6 +656,18 @@ PNG (*.png)</source>
     <message>
         <source>The recording in %1 could not be finished in time; it held no audio.</source>
         <translation>La grabación en %1 no pudo terminarse a tiempo; no contenía audio.</translation>
+    </message>
+    <message>
+        <source>%1 is being recorded into by another recording (in this studio or another one); it was left as it is. Choose another file in Record Settings.</source>
+        <translation>Otra grabación (de este estudio o de otro) está grabando en %1; no se ha tocado. Elija otro archivo en la configuración de grabación.</translation>
+    </message>
+    <message>
+        <source>The recording in %1 could not be finished.</source>
+        <translation>La grabación en %1 no pudo terminarse.</translation>
+    </message>
+    <message>
+        <source>The recording in %1 could not be finished before the studio quit.</source>
+        <translation>La grabación en %1 no pudo terminarse antes de que el estudio se cerrara.</translation>
     </message>
 </context>
 <context>

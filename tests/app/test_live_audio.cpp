@@ -58,6 +58,8 @@ protected:
     {
         clearStore();
         recording = QDir::current().filePath("live_recording.wav");
+        // Record asks before it replaces a take an earlier case left.
+        QFile::remove(recording);
         audiotest::storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, recording);
     }
 

@@ -13,7 +13,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QThread>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <QAudioDeviceInfo>
 #include <QAudioOutput>
 #include <QDir>
@@ -70,6 +72,18 @@ bool wavHeaderComplete(const QString &path, qint64 *dataBytes)
     return w.complete();
 }
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The studio program beside the test helpers.
+QString studioProgram()
+{
+    return QFileInfo(QStringLiteral(QUELVO_WINDOW_HELPER)).dir().absoluteFilePath("../../app/quelvo");
+}
+
 bool haveServer()
 {
     return !QAudioDeviceInfo::defaultOutputDevice().isNull();
@@ -106,12 +120,10 @@ public:
         return waitFor([&] { return buffers->count() >= 20; }, kFirstUseTimeoutMs);
     }
 
-    // Builds the window and presses Record with settings it refuses: the
-    // recorder stays stopped and the icon idle; gives the texts of the
-    // boxes shown meanwhile.
-    QStringList boxesOfARefusedRecord()
+    // Presses Record, accepts every message box it brings and gives their
+    // texts; a second box would come from the event loop, so it runs a while.
+    QStringList boxesOnRecord()
     {
-        build();
         QStringList texts;
         WhenModal box([&](QWidget *w) {
             if (auto *b = qobject_cast<QMessageBox *>(w)) {
@@ -120,10 +132,19 @@ public:
             }
         });
         part<QAction>("actionRecord")->trigger();
+        waitFor([] { return false; }, 300);
+        return texts;
+    }
+
+    // Builds the window and presses Record with settings it refuses: the
+    // recorder stays stopped and the icon idle; gives the texts of the
+    // boxes shown meanwhile.
+    QStringList boxesOfARefusedRecord()
+    {
+        build();
+        const QStringList texts = boxesOnRecord();
         EXPECT_EQ(window->recorder()->state(), 0);
         EXPECT_TRUE(showsIcon(part<QAction>("actionRecord")->icon(), kIcons + "record.png"));
-        // Any second box would come from the event loop.
-        waitFor([] { return false; }, 300);
         return texts;
     }
 
@@ -395,9 +416,10 @@ TEST_F(TransportTest, ARateBelowTheLowestPlayableIsRefusedWithOneBox)
     EXPECT_FALSE(QFileInfo::exists(file));
 }
 
-// A recording the studio could not finish keeps the placeholders a killed
-// recorder leaves (both sizes 0): the next start repairs it and says so.
-TEST_F(TransportTest, StartUpRepairsAnUnfinishedRecording)
+// A WAV with a killed capture's placeholders (both sizes 0) that no take of
+// the studio listed: the start-up repair leaves it byte for byte and says
+// nothing. (A listed one is repaired: see the two studios below.)
+TEST_F(TransportTest, StartUpLeavesAnUnfinishedWavItDidNotWriteAlone)
 {
     const QVector<qint16> samples(12000, 1000); // 1.5 s at 8 kHz
     QByteArray bytes("RIFF\0\0\0\0WAVEfmt ", 16);
@@ -411,55 +433,246 @@ TEST_F(TransportTest, StartUpRepairsAnUnfinishedRecording)
     ASSERT_TRUE(readWavSizes(file).placeholder());
 
     build();
-    EXPECT_TRUE(statusText().contains(QStringLiteral("Recovered unfinished recording %1 (1.5 s)").arg(file)))
-        << statusText().toStdString();
-    const WavSizes repaired = readWavSizes(file);
-    EXPECT_TRUE(repaired.complete());
-    EXPECT_EQ(repaired.dataLength(), samples.size() * 2);
-
-    // A finished file is left as it is, and nothing is said.
-    window.reset();
-    build();
     EXPECT_FALSE(statusText().contains("Recovered")) << statusText().toStdString();
+    EXPECT_EQ(fileBytes(file), bytes) << "a WAV the studio did not write was patched";
 }
 
 // The real program, recording, ended by a signal as a session manager or a
-// terminal would: the file is finished, and the program quits cleanly.
+// terminal would: the file is finished with its real sizes, and the program
+// quits with status 0. A second signal during the finish (Ctrl-C pressed
+// twice) is absorbed; a signal ignored at start (nohup) stays ignored.
 TEST_F(TransportTest, TerminationSignalsFinishTheRecording)
 {
     if (!haveServer())
         QUELVO_AUDIO_UNAVAILABLE("no audio server");
-    const QString studio =
-        QFileInfo(QStringLiteral(QUELVO_WINDOW_HELPER)).dir().absoluteFilePath("../../app/quelvo");
+    const QString studio = studioProgram();
     ASSERT_TRUE(QFileInfo(studio).isExecutable()) << studio.toStdString();
-    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
-        SCOPED_TRACE(strsignal(sig));
+    struct Case {
+        const char *what;
+        QVector<int> sent;       // sent one after the other, 20 ms apart
+        bool hangupIgnored;      // started with SIGHUP ignored
+    } cases[] = {
+        {"SIGTERM", {SIGTERM}, false},
+        {"SIGHUP", {SIGHUP}, false},
+        {"SIGINT", {SIGINT}, false},
+        {"SIGINT twice", {SIGINT, SIGINT}, false},
+        {"SIGTERM, SIGHUP and SIGINT", {SIGTERM, SIGHUP, SIGINT}, false},
+        {"SIGHUP ignored, then SIGTERM", {SIGHUP, SIGTERM}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         QFile::remove(file);
         QProcess studioProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QUELVO_RECORD_AT_START", "1");
         studioProcess.setProcessEnvironment(env);
         studioProcess.setProcessChannelMode(QProcess::MergedChannels);
-        studioProcess.start(studio, QStringList());
+        if (c.hangupIgnored) // as nohup starts it; the ignored signal passes exec
+            studioProcess.start("/bin/sh", {"-c", "trap '' HUP; exec \"$0\"", studio});
+        else
+            studioProcess.start(studio, QStringList());
         ASSERT_TRUE(studioProcess.waitForStarted());
         // Audio on disk (the file sink writes each buffer at once): 0.25 s.
         const bool flowing =
             waitFor([&] { return readWavSizes(file).bytesAfterHeader() >= 4000; }, kFirstUseTimeoutMs + 10000);
-        ::kill(pid_t(studioProcess.processId()), sig);
+        QString out;
+        bool ignored = true;
+        for (int i = 0; i < c.sent.size(); ++i) {
+            if (i > 0)
+                QThread::msleep(20);
+            ::kill(pid_t(studioProcess.processId()), c.sent[i]);
+            if (c.hangupIgnored && c.sent[i] == SIGHUP) {
+                // Still recording: the file grows on.
+                const qint64 before = readWavSizes(file).fileSize;
+                ignored = waitFor([&] { return readWavSizes(file).fileSize > before + 4000; }, 10000)
+                    && studioProcess.state() == QProcess::Running;
+            }
+        }
         const bool ended = studioProcess.waitForFinished(30000);
         if (!ended) {
             studioProcess.kill();
             studioProcess.waitForFinished();
         }
-        const QString out = QString::fromLocal8Bit(studioProcess.readAll());
+        out = QString::fromLocal8Bit(studioProcess.readAll());
         ASSERT_TRUE(flowing) << "no audio reached the file\n" << out.toStdString();
+        EXPECT_TRUE(ignored) << "an ignored SIGHUP ended the recording\n" << out.toStdString();
         ASSERT_TRUE(ended) << "the signal did not end the program\n" << out.toStdString();
         EXPECT_EQ(studioProcess.exitStatus(), QProcess::NormalExit) << out.toStdString();
         EXPECT_EQ(studioProcess.exitCode(), 0) << out.toStdString();
         const WavSizes w = readWavSizes(file);
         EXPECT_TRUE(w.complete()) << "the recording was not finished\n" << out.toStdString();
+        EXPECT_EQ(qint64(w.dataSize), w.fileSize - w.dataStart) << "the header holds other sizes than the file";
         EXPECT_GE(w.dataLength(), 4000);
     }
+}
+
+// Two studios on one recording path. B starts while A records: B neither
+// repairs A's live file nor records over it, and says why. Once A is
+// killed, the next start repairs the file to all its audio, says so, and
+// Record then asks before it replaces that recovered take.
+TEST_F(TransportTest, TwoStudiosOnOneRecordingPath)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    const QString studio = studioProgram();
+    ASSERT_TRUE(QFileInfo(studio).isExecutable()) << studio.toStdString();
+    QProcess a;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUELVO_RECORD_AT_START", "1");
+    a.setProcessEnvironment(env);
+    a.setProcessChannelMode(QProcess::MergedChannels);
+    a.start(studio, QStringList());
+    ASSERT_TRUE(a.waitForStarted());
+    const bool flowing =
+        waitFor([&] { return readWavSizes(file).bytesAfterHeader() >= 8000; }, kFirstUseTimeoutMs + 10000);
+    ASSERT_TRUE(flowing) << "A recorded nothing\n" << a.readAll().toStdString();
+    ASSERT_TRUE(readWavSizes(file).placeholder()) << "A's live file should not have its sizes yet";
+
+    build();
+    EXPECT_FALSE(statusText().contains("Recovered")) << statusText().toStdString();
+    EXPECT_TRUE(readWavSizes(file).placeholder()) << "B patched A's live file";
+    const QStringList texts = boxesOnRecord();
+    EXPECT_EQ(window->recorder()->state(), 0);
+    ASSERT_EQ(texts.size(), 1) << "B asked or recorded instead of refusing";
+    EXPECT_TRUE(texts[0].contains(file)) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains("another recording")) << texts[0].toStdString();
+    EXPECT_TRUE(readWavSizes(file).placeholder()) << "B touched A's live file";
+    const qint64 before = readWavSizes(file).fileSize;
+    EXPECT_TRUE(waitFor([&] { return readWavSizes(file).fileSize > before; }, 10000)) << "A stopped recording";
+    window.reset();
+
+    a.kill(); // SIGKILL: A finishes nothing
+    ASSERT_TRUE(a.waitForFinished(10000));
+    const WavSizes killed = readWavSizes(file);
+    ASSERT_TRUE(killed.placeholder());
+    build();
+    const WavSizes repaired = readWavSizes(file);
+    EXPECT_TRUE(repaired.complete());
+    EXPECT_EQ(repaired.dataLength(), killed.wholeFrameBytes()) << "not all of A's audio";
+    EXPECT_TRUE(statusText().contains(QStringLiteral("Recovered unfinished recording %1").arg(file)))
+        << statusText().toStdString();
+
+    // The recovered take is never replaced without the question.
+    const QByteArray recovered = fileBytes(file);
+    bool asked = false;
+    {
+        WhenActive<QMessageBox> question([&](QMessageBox *b) {
+            asked = b->text().contains(file);
+            QTest::keyClick(b, Qt::Key_Escape);
+        });
+        part<QAction>("actionRecord")->trigger();
+        EXPECT_TRUE(question.seen());
+    }
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(window->recorder()->state(), 0);
+    EXPECT_EQ(fileBytes(file), recovered);
+    window.reset();
+    // Repaired once: the next start says nothing.
+    build();
+    EXPECT_FALSE(statusText().contains("Recovered")) << statusText().toStdString();
+}
+
+// Record onto a path that already holds a recording asks first, naming the
+// file and its length; Cancel (the default, also on Escape) leaves the file
+// byte for byte and the window not recording; Replace records a new take.
+TEST_F(TransportTest, RecordAsksBeforeReplacingARecording)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    ASSERT_TRUE(writeToneWav(file, 8000, 1.5));
+    const QByteArray earlier = fileBytes(file);
+    enum class Answer { Cancel, Escape, Return, Replace };
+    const std::pair<Answer, const char *> answers[] = {
+        {Answer::Cancel, "Cancel"}, {Answer::Escape, "Escape"}, {Answer::Return, "Return on the default"},
+        {Answer::Replace, "Replace"}};
+    for (const auto &[answer, what] : answers) {
+        SCOPED_TRACE(what);
+        build();
+        QString title, text;
+        QStringList buttons;
+        bool cancelDefault = false, cancelOnEscape = false, focused = false;
+        std::unique_ptr<Tone> tone;
+        if (answer == Answer::Replace)
+            tone = std::make_unique<Tone>();
+        {
+            WhenActive<QMessageBox> question([&](QMessageBox *b) {
+                title = b->windowTitle();
+                text = b->text();
+                for (QAbstractButton *button : b->buttons())
+                    buttons << button->text();
+                cancelDefault = b->defaultButton() && b->defaultButton()->text() == "Cancel";
+                cancelOnEscape = b->escapeButton() && b->escapeButton()->text() == "Cancel";
+                waitFor([&] { return b->isActiveWindow() && b->focusWidget() == b->defaultButton(); }, 5000);
+                focused = b->isActiveWindow() && b->focusWidget() == b->defaultButton();
+                switch (answer) {
+                case Answer::Cancel:
+                    b->defaultButton()->click();
+                    break;
+                case Answer::Escape:
+                    QTest::keyClick(b, Qt::Key_Escape);
+                    break;
+                case Answer::Return:
+                    QTest::keyClick(b->focusWidget() ? b->focusWidget() : b, Qt::Key_Return);
+                    break;
+                case Answer::Replace:
+                    for (QAbstractButton *button : b->buttons())
+                        if (button->text() == "Replace")
+                            button->click();
+                    break;
+                }
+            });
+            part<QAction>("actionRecord")->trigger();
+            ASSERT_TRUE(question.seen());
+        }
+        EXPECT_EQ(title, "Replace Recording");
+        EXPECT_TRUE(text.contains(file)) << text.toStdString();
+        EXPECT_TRUE(text.contains("1.5 s")) << text.toStdString();
+        EXPECT_EQ(buttons.size(), 2);
+        EXPECT_TRUE(buttons.contains("Replace") && buttons.contains("Cancel")) << buttons.join(", ").toStdString();
+        EXPECT_TRUE(cancelDefault);
+        EXPECT_TRUE(cancelOnEscape);
+        EXPECT_TRUE(focused) << "the question does not have the keyboard focus";
+        if (answer != Answer::Replace) {
+            EXPECT_EQ(window->recorder()->state(), 0);
+            EXPECT_TRUE(showsIcon(part<QAction>("actionRecord")->icon(), kIcons + "record.png"));
+            EXPECT_EQ(fileBytes(file), earlier) << "the recording was touched";
+        } else {
+            EXPECT_EQ(window->recorder()->state(), 1);
+            ASSERT_TRUE(waitFor([&] { return buffers->count() >= 20; }, kFirstUseTimeoutMs));
+            part<QAction>("actionRecord")->trigger();
+            qint64 data = 0;
+            EXPECT_TRUE(waitFor([&] { return wavHeaderComplete(file, &data); }, 10000));
+            EXPECT_NE(fileBytes(file), earlier);
+        }
+        window.reset();
+    }
+}
+
+// A box that comes up as the studio starts (Record pressed at start onto a
+// path that cannot take a recording) has the keyboard focus: Return
+// answers it.
+TEST_F(TransportTest, AStartUpErrorBoxTakesTheKeyboardFocus)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    const QString folder = QDir::current().filePath("a-folder.wav");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    audiotest::storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, folder);
+    window = std::make_unique<MainWindow>();
+    QTimer::singleShot(0, part<QAction>("actionRecord"), &QAction::trigger);
+    bool focused = false;
+    {
+        WhenActive<QMessageBox> box([&](QMessageBox *b) {
+            waitFor([&] { return b->isActiveWindow() && b->focusWidget() == b->defaultButton(); }, 5000);
+            focused = b->isActiveWindow() && b->focusWidget() == b->defaultButton();
+            QTest::keyClick(b->focusWidget() ? b->focusWidget() : b, Qt::Key_Return);
+        });
+        window->show();
+        waitFor([&] { return box.seen() && !QApplication::activeModalWidget(); }, 30000);
+        EXPECT_TRUE(box.seen());
+    }
+    EXPECT_TRUE(focused) << "the box does not have the keyboard focus";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "Return did not answer the box";
 }
 
 // The back end reports Recording at once and fails afterwards: the failure

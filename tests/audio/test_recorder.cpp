@@ -5,6 +5,7 @@
 #include "audio/capturebuffering.h"
 #include "audio/capturetap.h"
 #include "audio/recorder.h"
+#include "audio/take.h"
 #include "audio/wavfile.h"
 #include "audio/wavreader.h"
 #include "settings/settingskeys.h"
@@ -40,6 +41,7 @@
 #include <tests/support/audioserver.h>
 #include <tests/support/audiotest.h>
 
+#include <csignal>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -951,6 +953,33 @@ TEST(RecorderTest, ASourceThatStallsIsReportedAndItsFileKeptReadable)
     runChild("StalledSource", env, 90000);
 }
 
+// Leaving on a signal while the source has stalled: the take cannot be
+// finished, and the program says so on standard error and by a non-zero
+// exit status.
+TEST(RecorderTest, LeavingWithATakeThatCannotBeFinishedIsNotASuccess)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    const QString fifo = inCurrentDir("leave-stall.fifo");
+    const PipeSource source("quelvo_leave", fifo);
+    if (!source.loaded())
+        QUELVO_AUDIO_UNAVAILABLE("cannot load a pipe source");
+    QProcessEnvironment env = source.inputOf(QProcessEnvironment::systemEnvironment());
+    env.insert("QUELVO_RECORDER_FIFO", fifo);
+    const testsupport::ProgramRun run = testsupport::runProgram(
+        QCoreApplication::applicationFilePath(),
+        testsupport::childCaseArguments("RecorderChild", "SignalledWhileTheSourceStalls"),
+        testsupport::childCaseEnvironment("SignalledWhileTheSourceStalls", env), 90000);
+    const std::string out = (run.out + run.err).toStdString();
+    ASSERT_TRUE(run.finished) << out;
+    if (run.out.contains("[  SKIPPED ]"))
+        GTEST_SKIP() << out;
+    EXPECT_TRUE(run.out.contains("[  PASSED  ] 1 test")) << out;
+    EXPECT_TRUE(run.out.contains("exit status 1")) << out;
+    EXPECT_TRUE(run.err.contains("quelvo: ") && run.err.contains(inCurrentDir("leave-stalled.wav").section('/', -1)))
+        << "no message on standard error: " << out;
+}
+
 TEST(RecorderTest, StoppingAPausedRecordingFinishesTheFile)
 {
     if (!haveServer())
@@ -997,6 +1026,8 @@ TEST(RecorderTest, AKilledRecordingLosesAtMostOneSecond)
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QUELVO_RECORD_FILE", path);
         env.insert("QUELVO_RECORD_RATE", QString::number(rate));
+        // The child lists its take where this program's repair looks.
+        env.insert("QUELVO_SHARED_DATA_HOME", qEnvironmentVariable("XDG_DATA_HOME"));
         testsupport::startChildCase(child, "RecorderChild", "RecordUntilKilled", env);
         ASSERT_TRUE(child.waitForStarted());
         qint64 heardUs = 0;
@@ -1031,14 +1062,135 @@ TEST(RecorderTest, AKilledRecordingLosesAtMostOneSecond)
                   << " s on disk, " << lost << " s lost" << std::endl;
         EXPECT_LE(lost, kMaxLossSeconds);
 
-        WavSizes repaired;
-        ASSERT_TRUE(patchWavSizes(path, &repaired));
-        EXPECT_TRUE(repaired.complete());
+        // The next start's repair: the killed take was listed, its lock is
+        // free now, and it gets the sizes of all the audio it holds.
+        const QList<Take::Repaired> repaired = Take::repairUnfinished();
+        ASSERT_EQ(repaired.size(), 1);
+        EXPECT_EQ(repaired[0].path, path);
+        EXPECT_TRUE(readWavSizes(path).complete());
         WavFile wav;
         ASSERT_TRUE(wav.open(path));
         EXPECT_EQ(wav.dataLength(), killed.wholeFrameBytes());
+        std::cout << "SIGKILL at " << rate << " Hz: " << heardUs / 1e6 << " s captured, "
+                  << wav.dataLength() / (2.0 * rate) << " s kept after the repair" << std::endl;
     }
 }
+
+// SIGTERM in the middle of a recording, as a session manager ends the
+// studio: the take is finished before the program goes, with all it
+// captured, and the program says so by its exit status.
+TEST(RecorderTest, ATerminatedRecordingIsFinishedWithAllItsAudio)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    constexpr qint64 kSignalAfterUs = 2500000;
+    // What may arrive in the file after the last buffer this side has
+    // heard of is more, never less; a buffer in flight is 10 ms.
+    constexpr double kMaxLossSeconds = 0.05;
+    for (const int rate : {8000, 48000}) {
+        SCOPED_TRACE(rate);
+        const QString path = inCurrentDir(qPrintable(QStringLiteral("terminated-%1.wav").arg(rate)));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUELVO_RECORD_FILE", path);
+        env.insert("QUELVO_RECORD_RATE", QString::number(rate));
+        testsupport::startChildCase(child, "RecorderChild", "RecordUntilSignalled", env);
+        ASSERT_TRUE(child.waitForStarted());
+        qint64 heardUs = 0;
+        QByteArray out;
+        auto readHeard = [&] {
+            while (child.canReadLine()) {
+                const QByteArray line = child.readLine();
+                out += line;
+                if (line.startsWith("heard "))
+                    heardUs = qMax(heardUs, line.trimmed().mid(6).toLongLong());
+            }
+        };
+        const bool reached = waitFor(
+            [&] {
+                readHeard();
+                return heardUs >= kSignalAfterUs || child.state() == QProcess::NotRunning;
+            },
+            kFirstUseTimeoutMs + 10000);
+        const qint64 heardAtSignal = heardUs;
+        ::kill(pid_t(child.processId()), SIGTERM);
+        const bool ended = child.waitForFinished(kFinishedMs + 10000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished();
+        }
+        readHeard();
+        out += child.readAll();
+        ASSERT_TRUE(reached && heardAtSignal >= kSignalAfterUs) << "no audio arrived: " << out.toStdString();
+        ASSERT_TRUE(ended) << "SIGTERM did not end the program: " << out.toStdString();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        expectFinishedWav(path);
+        const double kept = double(readWavSizes(path).dataLength()) / (2.0 * rate);
+        std::cout << "SIGTERM at " << rate << " Hz: " << heardAtSignal / 1e6 << " s captured at the signal, "
+                  << heardUs / 1e6 << " s by the stop, " << kept << " s kept" << std::endl;
+        EXPECT_GE(kept, heardAtSignal / 1e6 - kMaxLossSeconds);
+    }
+}
+
+// Two recorders of one program on one path: the second is refused, says
+// why, and leaves the first's live file alone; the first finishes it.
+TEST(RecorderTest, ASecondRecorderOnALivePathIsRefused)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    const QString path = inCurrentDir("live.wav");
+    Recorder *first = startFlowingRecording(path);
+    ASSERT_NE(first, nullptr);
+    {
+        Recorder second;
+        second.initialize();
+        QSignalSpy errors(&second, &Recorder::errorOccurred);
+        second.record();
+        EXPECT_EQ(second.state(), 0);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0][0].toString().contains(path)) << errors[0][0].toString().toStdString();
+        EXPECT_TRUE(errors[0][0].toString().contains("another recording")) << errors[0][0].toString().toStdString();
+    }
+    const qint64 before = readWavSizes(path).fileSize;
+    EXPECT_TRUE(waitFor([&] { return readWavSizes(path).fileSize > before; }, kFirstUseTimeoutMs))
+        << "the first recording stopped growing";
+    QSignalSpy finished(first, &Recorder::finished);
+    first->stop();
+    ASSERT_TRUE(waitFor([&] { return !finished.isEmpty(); }, kFinishedMs));
+    expectFinishedWav(path);
+    delete first;
+}
+
+// Feeds a pipe source 50 ms of a 500 Hz tone every 50 ms: the server drops
+// what comes before the capture is connected, so it feeds until `buffers`
+// shows audio arrived, then `piecesAfter` more, then nothing, and calls
+// `done`.
+class PipeFeeder
+{
+public:
+    PipeFeeder(QFile &pipe, const int &buffers, int piecesAfter, std::function<void()> done = {})
+        : m_piece(400 * 2, '\0') // 50 ms at 8 kHz
+    {
+        for (int i = 0; i < 400; ++i)
+            qToLittleEndian<qint16>(qint16(8000 * qSin(2 * M_PI * 500 * i / 8000)), m_piece.data() + 2 * i);
+        QObject::connect(&m_feed, &QTimer::timeout, [this, &pipe, &buffers, piecesAfter, done] {
+            if (buffers > 0 && ++m_piecesAfterFirst > piecesAfter) {
+                m_feed.stop();
+                if (done)
+                    done();
+                return;
+            }
+            pipe.write(m_piece);
+        });
+        m_feed.start(50);
+    }
+
+private:
+    QByteArray m_piece;
+    int m_piecesAfterFirst = 0;
+    QTimer m_feed;
+};
 
 class RecorderChild : public testsupport::ChildCase
 {
@@ -1233,21 +1385,8 @@ TEST_F(RecorderChild, StalledSource)
     // The source opened its pipe for reading and writing: this never blocks.
     QFile pipe(qEnvironmentVariable("QUELVO_RECORDER_FIFO"));
     ASSERT_TRUE(pipe.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-    // The server drops what comes before the capture is connected: feed it
-    // until audio arrives, then two seconds more, then nothing.
-    QByteArray piece(400 * 2, '\0'); // 50 ms
-    for (int i = 0; i < 400; ++i)
-        qToLittleEndian<qint16>(qint16(8000 * qSin(2 * M_PI * 500 * i / 8000)), piece.data() + 2 * i);
-    int piecesAfterFirst = 0;
-    QTimer feed;
-    QObject::connect(&feed, &QTimer::timeout, [&] {
-        if (buffers > 0 && ++piecesAfterFirst > 40) {
-            feed.stop();
-            return;
-        }
-        pipe.write(piece);
-    });
-    feed.start(50);
+    // Until audio arrives, then two seconds more, then nothing.
+    const PipeFeeder feed(pipe, buffers, 40);
     ASSERT_TRUE(waitFor([&] { return buffers > 0; }, kFirstUseTimeoutMs)) << "the fed audio never arrived";
     ASSERT_TRUE(errors.isEmpty()) << firstError(errors).toStdString();
     ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }, Recorder::kStartTimeoutMs + 10000));
@@ -1279,6 +1418,49 @@ TEST_F(RecorderChild, RecordUntilKilled)
     recorder.record();
     // Ends by SIGKILL; the bound only keeps an orphan from living on.
     waitFor([] { return false; }, 60000);
+}
+
+TEST_F(RecorderChild, RecordUntilSignalled)
+{
+    const int rate = qEnvironmentVariableIntValue("QUELVO_RECORD_RATE");
+    storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", rate, qEnvironmentVariable("QUELVO_RECORD_FILE"));
+    // Like the main window's: never destroyed.
+    auto *recorder = new Recorder;
+    recorder->initialize();
+    QObject::connect(recorder, &Recorder::bufferReady, [](const QAudioBuffer &b) {
+        std::cout << "heard " << b.startTime() + b.duration() << std::endl;
+    });
+    ASSERT_TRUE(Take::finishOnTerminationSignals(qApp, [] {}));
+    recorder->record();
+    // Until the signal; leaving stops the recording and finishes its file.
+    QCoreApplication::exec();
+    EXPECT_EQ(recorder->state(), 0);
+    EXPECT_EQ(Take::exitStatus(), 0);
+}
+
+TEST_F(RecorderChild, SignalledWhileTheSourceStalls)
+{
+    const QString path = inCurrentDir("leave-stalled.wav");
+    storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", 8000, path);
+    // Like the main window's: never destroyed.
+    auto *recorder = new Recorder;
+    recorder->initialize();
+    int buffers = 0;
+    QObject::connect(recorder, &Recorder::bufferReady, [&] { ++buffers; });
+    ASSERT_TRUE(Take::finishOnTerminationSignals(qApp, [] {}));
+    recorder->record();
+    QFile pipe(qEnvironmentVariable("QUELVO_RECORDER_FIFO"));
+    ASSERT_TRUE(pipe.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    // Fed until audio arrives and half a second more, then nothing; the
+    // signal comes while the capture stands still, before its recorder
+    // would call it stalled.
+    const PipeFeeder feed(pipe, buffers, 10, [] { QTimer::singleShot(500, [] { ::raise(SIGTERM); }); });
+    QTimer bound;
+    QObject::connect(&bound, &QTimer::timeout, qApp, &QCoreApplication::quit);
+    bound.start(60000);
+    QCoreApplication::exec();
+    ASSERT_GT(buffers, 0) << "the fed audio never arrived";
+    std::cout << "exit status " << Take::exitStatus() << std::endl;
 }
 
 TEST_F(RecorderChild, QuitWhileRecording)

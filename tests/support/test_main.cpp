@@ -185,6 +185,10 @@ int main(int argc, char **argv)
         }
         qputenv(f.variable, QFile::encodeName(path));
     }
+    // A child case that must see its parent's data (the studio's take list)
+    // is handed the parent's data folder.
+    if (!qEnvironmentVariableIsEmpty("QUELVO_SHARED_DATA_HOME"))
+        qputenv("XDG_DATA_HOME", qgetenv("QUELVO_SHARED_DATA_HOME"));
     const QString work = root.filePath(QStringLiteral("work"));
     if (!makeFolder(work)) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(work));

@@ -1,0 +1,260 @@
+// A take's ownership of its file: the lock and the take list that keep a
+// second owner (another studio, another recorder) off a live file, and the
+// start-up repair that touches only listed takes whose studio is gone.
+#include "audio/take.h"
+#include "audio/wavfile.h"
+#include "tests/support/childcase.h"
+#include "tests/support/wavbuilder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QVector>
+
+#include <gtest/gtest.h>
+
+#include <tests/support/audiotest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <iostream>
+
+namespace {
+
+using audiotest::waitFor;
+
+// 1.5 s at 8 kHz.
+const QVector<qint16> kSamples(12000, 1000);
+
+QString inCurrentDir(const QString &name)
+{
+    return QDir::current().filePath(name);
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A WAV file as a killed capture leaves it: both sizes still 0.
+QByteArray unfinishedWav()
+{
+    return WavBuilder().riff(0).fmt().id("data").u32(0).samples(kSamples).bytes();
+}
+
+// Writes in place, as the back end does: the file keeps its inode.
+bool writeInPlace(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+struct Identity {
+    quint64 inode = 0;
+    qint64 born = 0; // 0: not kept by the file system
+};
+
+Identity identityOf(const QString &path)
+{
+    struct statx sx;
+    Identity id;
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_INO | STATX_BTIME, &sx) == 0) {
+        id.inode = sx.stx_ino;
+        if (sx.stx_mask & STATX_BTIME)
+            id.born = qint64(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec;
+    }
+    return id;
+}
+
+// The listed takes' paths.
+QStringList listedPaths()
+{
+    QFile f(Take::listPath());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList paths;
+    for (const QJsonValue &v : QJsonDocument::fromJson(f.readAll()).object().value("takes").toArray())
+        paths << v.toObject().value("path").toString();
+    return paths;
+}
+
+// Another program holding a take of `path`, with the audio of a killed
+// capture in it, until it is killed; it shares this program's data folder.
+class Holder
+{
+public:
+    explicit Holder(const QString &path)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUELVO_TAKE_FILE", path);
+        env.insert("QUELVO_SHARED_DATA_HOME", qEnvironmentVariable("XDG_DATA_HOME"));
+        m_child.setProcessChannelMode(QProcess::MergedChannels);
+        testsupport::startChildCase(m_child, "TakeChild", "HoldUntilKilled", env);
+        m_ready = m_child.waitForStarted() && waitFor([&] {
+            m_out += m_child.readAll();
+            return m_out.contains("holding\n") || m_child.state() == QProcess::NotRunning;
+        }, 60000) && m_child.state() == QProcess::Running;
+    }
+    ~Holder() { kill(); }
+    bool ready() const { return m_ready; }
+    void kill()
+    {
+        if (m_child.state() == QProcess::NotRunning)
+            return;
+        m_child.kill(); // SIGKILL: nothing of the holder's clean-up runs
+        m_child.waitForFinished(10000);
+    }
+
+private:
+    QProcess m_child;
+    QByteArray m_out;
+    bool m_ready = false;
+};
+
+// Two studios on one path: the second neither starts a take there nor
+// repairs the first's live file; once the first is killed, the next start
+// repairs the file to all its audio and delists it. A file that has taken
+// the listed name since (another inode) is left as it is.
+TEST(TakeTest, ALiveTakeIsLeftAloneAndAKilledOneRepairedOnce)
+{
+    enum class After { Nothing, MovedAway, Recreated };
+    const std::pair<After, const char *> cases[] = {
+        {After::Nothing, "as the kill left it"},
+        {After::MovedAway, "moved away, another file at its name"},
+        {After::Recreated, "deleted, another file at its name"}};
+    for (const auto &[after, what] : cases) {
+        SCOPED_TRACE(what);
+        const QString path = inCurrentDir(QStringLiteral("shared-%1.wav").arg(int(after)));
+        Holder holder(path);
+        ASSERT_TRUE(holder.ready()) << "the holding program did not start its take";
+        const QByteArray live = contents(path);
+        ASSERT_EQ(live, unfinishedWav());
+        EXPECT_TRUE(listedPaths().contains(path));
+        EXPECT_TRUE(Take::lockedElsewhere(path));
+
+        EXPECT_TRUE(Take::repairUnfinished().isEmpty()) << "a live take was repaired";
+        QString refusal;
+        Take *second = Take::start(nullptr, path, &refusal);
+        EXPECT_EQ(second, nullptr) << "a second take started on a live file";
+        delete second;
+        EXPECT_TRUE(refusal.contains(path)) << refusal.toStdString();
+        EXPECT_EQ(contents(path), live) << "the live file was touched";
+        EXPECT_TRUE(listedPaths().contains(path));
+
+        holder.kill();
+        EXPECT_FALSE(Take::lockedElsewhere(path));
+        if (after != After::Nothing) {
+            const Identity before = identityOf(path);
+            // Moved away, the old file keeps its inode and the new one gets
+            // another; deleted, the new one may get the freed inode number,
+            // and only the birth time tells them apart.
+            if (after == After::MovedAway)
+                ASSERT_TRUE(QFile::rename(path, path + ".moved"));
+            else
+                ASSERT_TRUE(QFile::remove(path));
+            ASSERT_TRUE(writeInPlace(path, unfinishedWav()));
+            const Identity now = identityOf(path);
+            if (now.inode == before.inode && (now.born == 0 || now.born == before.born)) {
+                std::cout << "the new file took the old one's inode on a file system without birth times: "
+                             "nothing tells them apart" << std::endl;
+                Take::repairUnfinished();
+                continue;
+            }
+            EXPECT_TRUE(Take::repairUnfinished().isEmpty()) << "a file the take never wrote was repaired";
+            EXPECT_EQ(contents(path), unfinishedWav());
+        } else {
+            const QList<Take::Repaired> repaired = Take::repairUnfinished();
+            ASSERT_EQ(repaired.size(), 1);
+            EXPECT_EQ(repaired[0].path, path);
+            EXPECT_DOUBLE_EQ(repaired[0].seconds, 1.5);
+            const WavSizes w = readWavSizes(path);
+            EXPECT_TRUE(w.complete());
+            EXPECT_EQ(w.dataLength(), kSamples.size() * 2) << "not all of the take's audio";
+            EXPECT_TRUE(Take::repairUnfinished().isEmpty()) << "repaired twice";
+        }
+        EXPECT_FALSE(listedPaths().contains(path));
+    }
+}
+
+// Two owners in one program: the lock keeps them apart as it keeps two
+// programs apart. The list names the take's file, device, inode and process;
+// a finished take leaves it.
+TEST(TakeTest, OneOwnerAtATimeAndTheListNamesIt)
+{
+    const QString path = inCurrentDir("one-owner.wav");
+    QString refusal;
+    Take *first = Take::start(nullptr, path, &refusal);
+    ASSERT_NE(first, nullptr) << refusal.toStdString();
+    EXPECT_TRUE(QFileInfo(path).isFile()) << "the take did not make its file before the back end";
+    EXPECT_EQ(Take::start(nullptr, path, &refusal), nullptr);
+    EXPECT_TRUE(Take::lockedElsewhere(path));
+
+    QFile f(Take::listPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QJsonArray takes = QJsonDocument::fromJson(f.readAll()).object().value("takes").toArray();
+    f.close();
+    ASSERT_EQ(takes.size(), 1);
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    const QJsonObject entry = takes[0].toObject();
+    EXPECT_EQ(entry.value("path").toString(), path);
+    EXPECT_EQ(entry.value("device").toString(), QString::number(st.st_dev));
+    EXPECT_EQ(entry.value("inode").toString(), QString::number(st.st_ino));
+    EXPECT_EQ(qint64(entry.value("pid").toDouble()), QCoreApplication::applicationPid());
+
+    delete first;
+    EXPECT_FALSE(Take::lockedElsewhere(path));
+    EXPECT_FALSE(listedPaths().contains(path));
+    Take *next = Take::start(nullptr, path, &refusal);
+    EXPECT_NE(next, nullptr) << refusal.toStdString();
+    delete next;
+}
+
+// A WAV the studio never wrote keeps its placeholders, and a damaged list is
+// read as empty and written afresh by the next take.
+TEST(TakeTest, OnlyListedTakesAreRepairedAndADamagedListIsReadAsEmpty)
+{
+    const QString stranger = inCurrentDir("stranger.wav");
+    ASSERT_TRUE(writeInPlace(stranger, unfinishedWav()));
+    EXPECT_TRUE(Take::repairUnfinished().isEmpty());
+    EXPECT_EQ(contents(stranger), unfinishedWav()) << "a WAV the studio did not write was patched";
+
+    QDir().mkpath(QFileInfo(Take::listPath()).absolutePath());
+    for (const QByteArray &damaged : {QByteArray("{\"takes\": [{\"path\": 3"), QByteArray("\x00\xff garbage", 10),
+                                      QByteArray("{\"takes\": {}}")}) {
+        ASSERT_TRUE(writeInPlace(Take::listPath(), damaged));
+        EXPECT_TRUE(Take::repairUnfinished().isEmpty());
+        ASSERT_TRUE(writeInPlace(Take::listPath(), damaged));
+        QString refusal;
+        Take *take = Take::start(nullptr, inCurrentDir("after-damage.wav"), &refusal);
+        ASSERT_NE(take, nullptr) << refusal.toStdString();
+        EXPECT_EQ(listedPaths(), QStringList{inCurrentDir("after-damage.wav")});
+        delete take;
+    }
+    EXPECT_EQ(contents(stranger), unfinishedWav());
+}
+
+class TakeChild : public testsupport::ChildCase
+{
+};
+
+TEST_F(TakeChild, HoldUntilKilled)
+{
+    const QString path = qEnvironmentVariable("QUELVO_TAKE_FILE");
+    QString refusal;
+    Take *take = Take::start(nullptr, path, &refusal);
+    ASSERT_NE(take, nullptr) << refusal.toStdString();
+    ASSERT_TRUE(writeInPlace(path, unfinishedWav()));
+    std::printf("holding\n");
+    std::fflush(stdout);
+    // Ends by SIGKILL; the bound only keeps an orphan from living on.
+    waitFor([] { return false; }, 60000);
+}
+
+} // namespace
