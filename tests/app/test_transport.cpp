@@ -35,6 +35,7 @@
 #include <tests/support/audioserver.h>
 #include <tests/support/audiotest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -299,7 +300,9 @@ TEST_F(TransportTest, PlayMovesTheCursorAndEndsInTheRefreshState)
         QUELVO_AUDIO_UNAVAILABLE("no audio server");
     build();
     const QString song = QDir::current().filePath("short8k.wav");
-    ASSERT_TRUE(writeToneWav(song, 8000, 1.0));
+    // Two seconds: even a window that a busy machine wakes only a few times
+    // a second sees the cursor at several places on the way.
+    ASSERT_TRUE(writeToneWav(song, 8000, 2.0));
     auto *folder = part<FolderWidget>("folderWidget");
     ASSERT_EQ(folder->loadFile(song), 1);
     WavReader *reader = folder->wavReader();
@@ -316,8 +319,13 @@ TEST_F(TransportTest, PlayMovesTheCursorAndEndsInTheRefreshState)
     EXPECT_TRUE(showsIcon(play->icon(), kIcons + "stop.png"));
     ASSERT_TRUE(waitFor([&] { return showsIcon(play->icon(), kIcons + "refresh.png"); }, 15000))
         << "the playback never ran out";
-    ASSERT_GE(seen.size(), 5);
-    EXPECT_GT(seen.last(), 0.5) << "the cursor stopped early";
+    // How often the position is told depends on how often the event loop
+    // runs; what matters is that the cursor went through the file, not only
+    // to its end.
+    ASSERT_GE(seen.size(), 3);
+    EXPECT_GT(seen.last(), 1.0) << "the cursor stopped early";
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](double t) { return t > 0.1 && t < seen.last() - 0.1; }))
+        << "the cursor never stood inside the file";
     for (int i = 1; i < seen.size(); ++i)
         EXPECT_GE(seen[i], seen[i - 1]) << "the cursor went back at " << i;
 
