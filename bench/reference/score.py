@@ -24,6 +24,7 @@ sines  per method with open dials and for Praat: the median signed cents
 --detail adds, for speech, per-file rows and every stretch of frames the
 studio reads more than 1.2 times Praat, with their times.
 """
+import bisect
 import math
 import os
 import statistics
@@ -37,8 +38,8 @@ FRAMES = ['--window', '0.04', '--shift', '0.01']
 RANGE = {'speech': (75, 600), 'noise': (75, 600), 'sines': (75, 600), 'synth': (75, 500)}
 FIRST_RUN = (-80, 30)   # the studio's own defaults; the tool runs without dial options for them
 OPEN = (-200, 100)
-LEVELS = [-200, -70, -60, -55, -50, -45, -40, -35, -30]
-TOLERANCES = [100, 60, 50, 40, 35, 30, 25, 20, 15, 10]
+LEVELS = [-200, -70, -65, -60, -55, -50, -45, -40, -35, -30, -25]
+TOLERANCES = [100, 60, 50, 45, 40, 35, 30, 25, 20, 15, 12, 10, 8, 6, 5]
 GROSS = 0.2
 FIRST, STEP = 0.02, 0.01   # where both tools' frames lie on these files (see corpus.grid_samples)
 WORKERS = 4                # the machine is shared
@@ -75,7 +76,8 @@ class Runner:
         return self.runs[key]
 
     def praat(self, path, low, high):
-        args = ['praat', '--run', f'{HERE}/pitch.praat', path, str(low), str(high)]
+        # Praat reads a relative path from the script's folder.
+        args = ['praat', '--run', f'{HERE}/pitch.praat', os.path.abspath(path), str(low), str(high)]
         return self._submit(('praat', path), args, lambda f: (float(f[0]), float(f[1])))
 
     def studio(self, path, method, low, high, dials):
@@ -114,6 +116,37 @@ def gated(pairs, dials):
     run: a pitch needs energy >= level and zero-crossing rate <= tolerance."""
     level, tolerance = dials
     return [(t, p, f[1] if f[2] >= level and f[3] <= tolerance / 100 else 0.0) for t, p, f in pairs]
+
+
+def best_dials(pairs, grid):
+    """The dial pair of `grid` with the fewest frame errors over `pairs`
+    (open-run frames) and that error in % of the frames; of equals the
+    first. Only a frame the studio pitches changes with the dials: kept, it
+    is wrong where Praat has no pitch or one more than 20 % away; gated out,
+    where Praat has a pitch. Such frames are counted by how many of the
+    levels and tolerances they pass, so the grid costs no pass over them."""
+    levels = sorted({lv for lv, _ in grid})
+    tolerances = sorted({tl for _, tl in grid})
+    limits = [tl / 100 for tl in tolerances]
+    fixed = 0
+    # passes[a][b]: kept minus dropped errors of the frames that pass the
+    # lowest a levels and the tolerances from index b on.
+    passes = [[0] * (len(limits) + 1) for _ in range(len(levels) + 1)]
+    for _, p, f in pairs:
+        q = f[1]
+        if q > 0:
+            kept, dropped = p <= 0 or abs(q / p - 1) > GROSS, p > 0
+            fixed += dropped
+            passes[bisect.bisect_right(levels, f[2])][bisect.bisect_left(limits, f[3])] += kept - dropped
+        else:
+            fixed += p > 0
+
+    def errors(dials):
+        i, j = levels.index(dials[0]), tolerances.index(dials[1])
+        return fixed + sum(passes[a][b] for a in range(i + 1, len(levels) + 1) for b in range(j + 1))
+    counts = {d: errors(d) for d in grid}
+    best = min(grid, key=counts.get)
+    return best, 100 * counts[best] / len(pairs)
 
 
 def plain(pairs):
@@ -179,43 +212,22 @@ def speech_table(runner, files, section, detail):
             tally = Tally()
             for path in opened:
                 tally.add(plain(opened[path]))
-            # The grid comes from the open run where the gates act on the
-            # printed energy and rate alone (checked on the first-run dials
-            # and on the chosen pair); else every pair is run.
-            simulated = all(gated(opened[p], FIRST_RUN) == first[p] for p in opened)
-            if simulated:
-                scores = {d: Tally() for d in grid}
-                for d in grid:
-                    for path in opened:
-                        scores[d].add(gated(opened[path], d))
-                best = min(grid, key=lambda d: scores[d].frame_error())
-                real = {p: plain(aligned(refs[p].result(), runner.studio(p, method, low, high, best).result(), p))
-                        for p in opened}
-                if any(real[p] != gated(opened[p], best) for p in opened):
-                    simulated = False
-            if not simulated:
-                notes.append(f'{rate} Hz {method}: the dial gates do not act on the printed energy and rate '
-                             'alone; every pair of the grid was run')
-                for d in grid:
-                    for path in opened:
-                        runner.studio(path, method, low, high, d)
-                scores = {d: Tally() for d in grid}
-                for d in grid:
-                    for path in opened:
-                        scores[d].add(plain(aligned(refs[path].result(),
-                                                    runner.studio(path, method, low, high, d).result(), path)))
-                best = min(grid, key=lambda d: scores[d].frame_error())
+            # The gates act on each frame's printed energy and rate alone, so
+            # the grid is read from the open runs (checked on the first-run
+            # dials, which the tool ran itself).
+            if all(gated(opened[p], FIRST_RUN) == first[p] for p in opened):
+                best, best_error = best_dials([x for p in opened for x in opened[p]], grid)
             else:
-                scores[best] = Tally()
-                for p in real:
-                    scores[best].add(real[p])
+                best, best_error = None, float('nan')
+                notes.append(f'{rate} Hz {method}: the dial gates do not act on the printed energy and rate '
+                             'alone (the first-run dials differ from the open run gated); no best pair')
             firsts = Tally()
             for path in first:
                 firsts.add(first[path])
             print(f'| {rate} | {method} | {tally.frames} | {fmt(tally.pct(tally.voicing))} | '
                   f'{fmt(tally.pct(tally.gross))} | {fmt(tally.pct(tally.up, tally.both), 2)} | '
                   f'{fmt(tally.frame_error())} | {fmt(median(tally.distance), 2)} | {fmt(median(tally.signed), 2)} | '
-                  f'{best[0]} dB, {best[1]} % | {fmt(scores[best].frame_error())} | {fmt(firsts.frame_error())} | '
+                  f'{f"{best[0]} dB, {best[1]} %" if best else "-"} | {fmt(best_error)} | {fmt(firsts.frame_error())} | '
                   f'{fmt(firsts.pct(firsts.missed, firsts.ref_voiced))} |', flush=True)
             if detail:
                 for f in at:
