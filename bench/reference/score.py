@@ -196,8 +196,9 @@ def speech_table(runner, files, section, detail):
             runner.studio(f[3], method, low, high, None)
     rates = sorted({f[2] for f in files})
     grid = [(lv, tl) for lv in LEVELS for tl in TOLERANCES]
-    print(f'\n### {section}: {", ".join(sorted({f[1] for f in files}, key=[f[1] for f in files].index))}, '
-          f'{low}-{high} Hz\n')
+    names = list(dict.fromkeys(f[1] for f in files))
+    seconds = {f[1]: f[4] for f in files if f[2] == rates[0]}
+    print(f'\n### {section}, {low}-{high} Hz: ' + ', '.join(f'{n} {seconds[n]:.1f} s' for n in names) + '\n')
     print('| rate | method | frames | voicing % | gross % | up % of both | frame error % | cents | signed cents '
           '| best dials | best frame error % | first-run frame error % | first-run missed % |')
     print('|---|---|---|---|---|---|---|---|---|---|---|---|---|')
