@@ -7,7 +7,8 @@ SECTION is speech, noise, sines or synth. Every file's length lines the
 studio's frames up with Praat's (see grid_samples), and each is written by
 sox in repeatable mode or computed here, so a run gives the same files
 every time. Prints one line per file: section, name, rate, path, seconds of
-signal (the zeros added to line the frames up not counted).
+signal (the zeros added to line the frames up not counted). Beside the
+speech files, LANGUAGE.words tells where each word starts (seconds, word).
 """
 import math
 import os
@@ -107,12 +108,17 @@ def resampled(source, rate, path):
 
 def speech(folder):
     for language in LANGUAGES:
-        parts = []
-        for i, word in enumerate(WORDS):
-            part = f'{folder}/{language}_{i:02d}.wav'
-            effects = ['pad', 0, GAP] if i + 1 < len(WORDS) else []
-            sox(f'{SOUNDS}/{language}/{word}.ogg', '-e', 'floating-point', '-b', 32, '-c', 1, part, *effects)
-            parts.append(part)
+        parts, onset = [], 0.0
+        # Where each word starts, for the detailed listing.
+        with open(f'{folder}/{language}.words', 'w') as words:
+            for i, word in enumerate(WORDS):
+                part = f'{folder}/{language}_{i:02d}.wav'
+                effects = ['pad', 0, GAP] if i + 1 < len(WORDS) else []
+                sox(f'{SOUNDS}/{language}/{word}.ogg', '-e', 'floating-point', '-b', 32, '-c', 1, part, *effects)
+                parts.append(part)
+                words.write(f'{onset:.3f}\t{word}\n')
+                onset += float(subprocess.run(['soxi', '-D', part], capture_output=True, text=True,
+                                              check=True).stdout)
         joined = f'{folder}/{language}.wav'
         sox(*parts, joined)
         for part in parts:

@@ -244,6 +244,19 @@ def speech_table(runner, files, section, detail):
             print(line)
 
 
+def word_at(f, t):
+    """The word of the speech file `f` that time `t` lies in, or ''."""
+    listing = f'{os.path.dirname(f[3])}/{f[1]}.words'
+    if not os.path.exists(listing):
+        return ''
+    word = ''
+    for line in open(listing):
+        onset, name = line.split()
+        if float(onset) <= t:
+            word = name
+    return f' ({word})'
+
+
 def upward(f, method, triples):
     """Lines for each run of consecutive frames read more than 1.2 times Praat."""
     lines, run = [], []
@@ -253,7 +266,7 @@ def upward(f, method, triples):
             continue
         if run:
             ps, qs = [x[1] for x in run], [x[2] for x in run]
-            lines.append(f'- {f[1]} {f[2]} {method}: {run[0][0]:.2f}-{run[-1][0]:.2f} s, '
+            lines.append(f'- {f[1]} {f[2]} {method}: {run[0][0]:.2f}-{run[-1][0]:.2f} s{word_at(f, run[0][0])}, '
                          f'Praat {min(ps):.0f}-{max(ps):.0f}, studio {min(qs):.0f}-{max(qs):.0f}')
             run = []
     return lines
