@@ -27,6 +27,7 @@ studio reads more than 1.2 times Praat, with their times.
 import bisect
 import math
 import os
+import signal
 import statistics
 import subprocess
 import sys
@@ -348,6 +349,7 @@ def sine_table(runner, files):
 
 
 def main():
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)   # quiet under head or less
     tool, listing = sys.argv[1], sys.argv[2]
     detail = '--detail' in sys.argv[3:]
     files = []
