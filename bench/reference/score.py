@@ -21,8 +21,9 @@ noise  % of frames pitched, per method at the first-run and open dials, and
 sines  per method with open dials and for Praat: the median signed cents
     against the tone, and the % of frames with a pitch.
 
---detail adds, for speech, per-file rows and every stretch of frames the
-studio reads more than 1.2 times Praat, with their times.
+--detail adds, for speech and synth, per-file rows and every stretch of
+frames the studio reads more than 1.2 times Praat, with their times (and
+words).
 """
 import bisect
 import math
@@ -91,6 +92,12 @@ class Runner:
                             lambda f: tuple(map(float, f[:4])))
 
 
+def inside(t, seconds):
+    """Whether the 0.04 s frame centred at `t` lies within the first
+    `seconds` of its file."""
+    return t + 0.02 <= seconds + 1e-9
+
+
 def aligned(ref, track, path, seconds=None):
     """Pairs (time, Praat's pitch, studio frame) of the frames both tools
     centre on the same instant; with `seconds`, only the frames whose window
@@ -108,7 +115,7 @@ def aligned(ref, track, path, seconds=None):
     if len(pairs) != len(ref):
         raise SystemExit(f'score.py: {path}: {len(pairs)} studio frames line up with Praat\'s {len(ref)}')
     if seconds is not None:
-        pairs = [x for x in pairs if x[0] + 0.02 <= seconds + 1e-9]
+        pairs = [x for x in pairs if inside(x[0], seconds)]
     return pairs
 
 
@@ -321,9 +328,9 @@ def noise_table(runner, files):
             for dials in (None, OPEN):
                 pairs = aligned(ref, runner.studio(f[3], method, low, high, dials).result(), f[3], f[4])
                 cells.append(fmt(100 * sum(x[2][1] > 0 for x in pairs) / len(pairs)))
-        inside = [(t, p) for t, p in ref if t + 0.02 <= f[4] + 1e-9]
-        print(f'| {f[2]} | {f[1]} | {len(inside)} | ' + ' | '.join(cells) +
-              f' | {fmt(100 * sum(p > 0 for _, p in inside) / len(inside))} |', flush=True)
+        praat = [p for t, p in ref if inside(t, f[4])]
+        print(f'| {f[2]} | {f[1]} | {len(praat)} | ' + ' | '.join(cells) +
+              f' | {fmt(100 * sum(p > 0 for p in praat) / len(praat))} |', flush=True)
 
 
 def sine_table(runner, files):
@@ -340,7 +347,7 @@ def sine_table(runner, files):
         ref = runner.praat(f[3], low, high).result()
         tracks = [[x[2][1] for x in aligned(ref, runner.studio(f[3], method, low, high, OPEN).result(), f[3], f[4])]
                   for method in METHODS]
-        tracks.append([p for t, p in ref if t + 0.02 <= f[4] + 1e-9])
+        tracks.append([p for t, p in ref if inside(t, f[4])])
         cells = []
         for pitches in tracks:
             pitched = [q for q in pitches if q > 0]
