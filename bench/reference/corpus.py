@@ -22,7 +22,7 @@ SINE_RATES = [8000, 16000, 44100]
 SINES = [110, 150, 220, 440]
 BLOCK = 0.04   # the studio reads its input in 40 ms blocks
 STEP = 0.01    # both tools' frame step
-PRAAT_WINDOW = 3.0 / 75.0   # To Pitch (ac): three periods of the 75 Hz floor
+PRAAT_WINDOW = 3.0 / 75.0   # To Pitch (ac): three periods of the floor, 75 Hz in every section
 
 # Spoken words of real speakers (Debian's ktuberling-data), the same twenty
 # words in each language; other languages are kept for an independent check.
@@ -40,12 +40,11 @@ NOISES = [('band 100-300 Hz', 'whitenoise', 'sinc 100-300'),
 NOISE_SECONDS = 4.0
 NOISE_RMS = 0.1
 
-SYNTH = [('male', 'en-us', "The quick brown fox jumps over the lazy dog. Speech analysis needs a careful "
-                           "measure of pitch, energy and the spectrum of every vowel."),
-         ('female', 'en-us+f3', "The quick brown fox jumps over the lazy dog. Speech analysis needs a careful "
-                                "measure of pitch, energy and the spectrum of every vowel."),
-         ('spanish', 'es', "El veloz murciélago hindú comía feliz cardillo y kiwi. La cigüeña tocaba el "
-                           "saxofón detrás del palenque de paja.")]
+ENGLISH = ("The quick brown fox jumps over the lazy dog. Speech analysis needs a careful measure of pitch, "
+           "energy and the spectrum of every vowel.")
+SPANISH = ("El veloz murciélago hindú comía feliz cardillo y kiwi. La cigüeña tocaba el saxofón detrás del "
+           "palenque de paja.")
+SYNTH = [('male', 'en-us', ENGLISH), ('female', 'en-us+f3', ENGLISH), ('spanish', 'es', SPANISH)]
 
 
 def praat_frames(samples, rate):
