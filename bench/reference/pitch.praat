@@ -15,5 +15,5 @@ for i to n
   if f = undefined
     f = 0
   endif
-  appendInfoLine: fixed$(t, 4), " ", fixed$(f, 2)
+  appendInfoLine: fixed$(t, 6), " ", fixed$(f, 2)
 endfor
