@@ -111,9 +111,15 @@ namespace {
 void offerPeaks(PathChoice &choice, const double *curve, int size, int from, int last,
                 const double *acf)
 {
-    for (int k = std::max(from, 1); k <= std::min(last, size - 2); ++k)
-        if (curve[k - 1] < curve[k] && curve[k] >= curve[k + 1] && decorrelatesBefore(acf, k))
+    const int end = std::min(last, size - 2);
+    for (int k = std::max({from, 1, firstDecorrelated(acf, end)}); k <= end; ++k) {
+        if (!(curve[k - 1] < curve[k] && curve[k] >= curve[k + 1]))
+            continue;
+        // The parabola's vertex lies at most an eighth of the neighbours'
+        // difference above the peak.
+        if (choice.couldWin(curve[k] + 0.125 * std::fabs(curve[k + 1] - curve[k - 1])))
             choice.offer(pitchpeaks::refinePeak(curve, k));
+    }
 }
 
 double highestPitch(const PitchEstimator &e)
@@ -241,7 +247,7 @@ void pitchCepstrum(FftTransform &analyzerFft, PitchEstimator &estimator,
     const int at = pitchpeaks::climbToPeak(r, top + 1, from, last, quefrency);
     if (at < 0)
         return;
-    if (periodPastRange(r, top, from, lastSearched(estimator)) || !decorrelatesBefore(r, at))
+    if (periodPastRange(r, top, from, lastSearched(estimator)) || firstDecorrelated(r, at) > at)
         return;
     PathChoice choice(previous, highestPitch(estimator), estimator.sampleRate);
     choice.offer(pitchpeaks::refinePeak(r, at));

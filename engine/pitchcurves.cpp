@@ -117,7 +117,24 @@ __attribute__((target_clones("avx512f", "avx2", "default")))
 #endif
 void weightedDifferences(const double *x, const double *w, int n, int from, int last, double *d)
 {
-    for (int i = 0; i + from < n; ++i) {
+    // Rows where every lag up to `last` has its term, four at a time, so
+    // that each lag's sum stays in a register over the four.
+    const int full = n - last;
+    int i = 0;
+    for (; i + 4 <= full; i += 4) {
+        const double x0 = x[i], x1 = x[i + 1], x2 = x[i + 2], x3 = x[i + 3];
+        const double w0 = w[i], w1 = w[i + 1], w2 = w[i + 2], w3 = w[i + 3];
+        const double *xk = x + i, *wk = w + i;
+        for (int k = from; k <= last; ++k) {
+            double s = d[k];
+            s += std::fabs(x0 * wk[k] - xk[k] * w0);
+            s += std::fabs(x1 * wk[k + 1] - xk[k + 1] * w1);
+            s += std::fabs(x2 * wk[k + 2] - xk[k + 2] * w2);
+            s += std::fabs(x3 * wk[k + 3] - xk[k + 3] * w3);
+            d[k] = s;
+        }
+    }
+    for (; i + from < n; ++i) {
         const double xi = x[i], wi = w[i];
         const int top = std::min(last, n - 1 - i);
         const double *xk = x + i, *wk = w + i;

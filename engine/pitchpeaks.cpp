@@ -34,8 +34,13 @@ Peak bestPeak(const double *c, int size, int from, int last)
     double bestScore = 0;
     const int begin = std::max(from, 1);
     const int end = std::min(last, size - 2);
+    // No lag scores more than its peak's vertex, at most an eighth of the
+    // neighbours' difference above it, less the octave cost at the first lag.
+    const double leastCost = kOctaveCost * std::log2(begin - 0.5);
     for (int k = begin; k <= end; ++k) {
         if (!(c[k - 1] < c[k] && c[k] >= c[k + 1]))
+            continue;
+        if (best.at >= 0 && c[k] + 0.125 * std::fabs(c[k + 1] - c[k - 1]) - leastCost <= bestScore)
             continue;
         const Peak p = refinePeak(c, k);
         const double score = p.score();

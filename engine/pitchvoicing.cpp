@@ -52,12 +52,12 @@ bool periodPastRange(const double *acf, int top, int from, int last)
     return pitchpeaks::bestPeak(acf, top + 1, from, top - 1).at > last;
 }
 
-bool decorrelatesBefore(const double *acf, int lag)
+int firstDecorrelated(const double *acf, int top)
 {
-    for (int k = 1; k <= lag; ++k)
-        if (acf[k] <= 0)
-            return true;
-    return false;
+    int k = 1;
+    while (k <= top && acf[k] > 0)
+        ++k;
+    return k;
 }
 
 PathChoice::PathChoice(double previous, double top, double rate)

@@ -46,8 +46,10 @@ bool periodPastRange(const double *acf, int top, int from, int last);
 // A zero-mean periodic signal's autocorrelation averages 0 over one period,
 // so it falls to 0 or below somewhere between lag 0 and the period: a peak
 // on a curve that stays above 0 up to it is no repeat but the frame's
-// smoothness (a rumble, a slow swing, brown noise). acf[1 .. lag] is read.
-bool decorrelatesBefore(const double *acf, int lag);
+// smoothness (a rumble, a slow swing, brown noise). The first lag from 1 on
+// where acf falls to 0 or below, `top` + 1 when none up to `top` does: a
+// peak counts from there on.
+int firstDecorrelated(const double *acf, int top);
 
 // The standard path costs of autocorrelation pitch tracking, per frame: a
 // change between voiced and unvoiced costs kVoicedUnvoicedCost, a jump
@@ -68,8 +70,10 @@ public:
     // previous: the pitch of the frame before (0: none); top: the range's
     // highest pitch; rate: samples per second.
     PathChoice(double previous, double top, double rate);
-    // A voiced candidate: a peak inside the range.
+    // A voiced candidate: a peak inside the range. Worth refining only when
+    // its height beats the best score so far (costs only lower it).
     void offer(const pitchpeaks::Peak &peak);
+    bool couldWin(double height) const { return height > m_score; }
     // The chosen pitch, 0 for unvoiced.
     double pitch() const { return m_pitch; }
 
