@@ -65,6 +65,7 @@ PitchEstimator createPitchEstimator(const int &method, const int &frameSize, con
     e.centred = createVector(frameSize, 0);
     if (method == Amdf) {
         e.amdfScratch = createVector(frameSize, 0);
+        e.amdfSingle = QVector<float>(3 * frameSize, 0.0f);
         if (e.acfFft)
             windowSpectrum(*e.acfFft, window, e.windowSpectrum);
     }
@@ -155,6 +156,7 @@ void pitchAmdf(PitchEstimator &estimator, const QVector<double> &frame, double &
     const double previous = estimator.lastPitch;
     estimator.lastPitch = 0;
     if (!usable(estimator, Amdf, frame) || estimator.amdfScratch.size() != frame.size()
+        || estimator.amdfSingle.size() != 3 * frame.size()
         || estimator.scratch.size() != frame.size())
         return;
     const int n = frame.size();
@@ -170,7 +172,8 @@ void pitchAmdf(PitchEstimator &estimator, const QVector<double> &frame, double &
     if (!estimator.acfFft)
         return;
     amdfStrengths(*estimator.acfFft, estimator.windowSpectrum, x, estimator.window.constData(), n,
-                  from - 1, std::min(last + 1, n - 1), estimator.amdfScratch.data(), work);
+                  from - 1, std::min(last + 1, n - 1), estimator.amdfScratch.data(),
+                  estimator.amdfSingle.data(), work);
     PathChoice choice(previous, highestPitch(estimator), estimator.sampleRate);
     offerPeaks(choice, work, std::min(last + 2, n), from, last, acf);
     estimator.lastPitch = choice.pitch();

@@ -68,12 +68,14 @@ struct PitchEstimator {
     QVector<double> windowAcf;
     // The analysis window, its energy (sum of squares) and the last frame
     // less its mean under the window; for the AMDF method also the window's
-    // transform through acfFft and room for the AMDF's weights.
+    // transform through acfFft and room for the AMDF's weights and its
+    // single-precision sums.
     QVector<double> window;
     double windowEnergy = 0;
     QVector<double> centred;
     QVector<double> windowSpectrum;
     QVector<double> amdfScratch;
+    QVector<float> amdfSingle;
     // The autocorrelation's transform, at least frameSize + the last lag
     // read long, so the lag sums come out unwrapped (for the ACF method the
     // smoothest length; for the cepstrum a power of two, which divides the

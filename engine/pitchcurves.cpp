@@ -111,22 +111,25 @@ bool normaliseByWindow(double *curve, int top, const double *windowAcf)
 namespace {
 
 // d[k] += |x[i] w[i + k] - x[i + k] w[i]| over the rows i, the lags side by
-// side so that the loop over them runs in the processor's vectors.
+// side so that the loop over them runs in the processor's vectors. In
+// single precision, twice as many lags to a vector: the sums need not be
+// exact to a billionth, only to where the dip lies (a millionth of a sum
+// moves the refined period by far less than a hundredth of a cent).
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__GLIBC__)
 __attribute__((target_clones("avx512f", "avx2", "default")))
 #endif
-void weightedDifferences(const double *x, const double *w, int n, int from, int last, double *d)
+void weightedDifferences(const float *x, const float *w, int n, int from, int last, float *d)
 {
     // Rows where every lag up to `last` has its term, four at a time, so
     // that each lag's sum stays in a register over the four.
     const int full = n - last;
     int i = 0;
     for (; i + 4 <= full; i += 4) {
-        const double x0 = x[i], x1 = x[i + 1], x2 = x[i + 2], x3 = x[i + 3];
-        const double w0 = w[i], w1 = w[i + 1], w2 = w[i + 2], w3 = w[i + 3];
-        const double *xk = x + i, *wk = w + i;
+        const float x0 = x[i], x1 = x[i + 1], x2 = x[i + 2], x3 = x[i + 3];
+        const float w0 = w[i], w1 = w[i + 1], w2 = w[i + 2], w3 = w[i + 3];
+        const float *xk = x + i, *wk = w + i;
         for (int k = from; k <= last; ++k) {
-            double s = d[k];
+            float s = d[k];
             s += std::fabs(x0 * wk[k] - xk[k] * w0);
             s += std::fabs(x1 * wk[k + 1] - xk[k + 1] * w1);
             s += std::fabs(x2 * wk[k + 2] - xk[k + 2] * w2);
@@ -135,9 +138,9 @@ void weightedDifferences(const double *x, const double *w, int n, int from, int 
         }
     }
     for (; i + from < n; ++i) {
-        const double xi = x[i], wi = w[i];
+        const float xi = x[i], wi = w[i];
         const int top = std::min(last, n - 1 - i);
-        const double *xk = x + i, *wk = w + i;
+        const float *xk = x + i, *wk = w + i;
         for (int k = from; k <= top; ++k)
             d[k] += std::fabs(xi * wk[k] - xk[k] * wi);
     }
@@ -159,7 +162,8 @@ void windowSpectrum(FftTransform &fft, const QVector<double> &w, QVector<double>
 }
 
 void amdfStrengths(FftTransform &fft, const QVector<double> &windowSpectrum, const double *x,
-                   const double *w, int n, int from, int last, double *scratch, double *strength)
+                   const double *w, int n, int from, int last, double *scratch, float *single,
+                   double *strength)
 {
     if (from < 0 || last >= n || from > last || !fft.isValid() || !fft.backwardPlan
         || fft.size < n + last || windowSpectrum.size() != 2 * fft.bins)
@@ -179,9 +183,18 @@ void amdfStrengths(FftTransform &fft, const QVector<double> &windowSpectrum, con
     }
     double *m = scratch;
     acfFromPower(fft, last, m);
+    // The frame, the window and the sums in single precision.
+    float *xf = single;
+    float *wf = xf + n;
+    float *df = wf + n;
+    for (int i = 0; i < n; ++i) {
+        xf[i] = float(x[i]);
+        wf[i] = float(w[i]);
+    }
+    std::fill(df, df + last + 1, 0.0f);
+    weightedDifferences(xf, wf, n, from, last, df);
     for (int k = from; k <= last; ++k)
-        strength[k] = 0.0;
-    weightedDifferences(x, w, n, from, last, strength);
+        strength[k] = df[k];
     for (int k = from; k <= last; ++k) {
         if (!(m[k] > 1e-12 * m[0])) {
             strength[k] = k == 0 ? 1.0 : -1.0;

@@ -63,9 +63,11 @@ bool normaliseByWindow(double *curve, int top, const double *windowAcf);
 // signal, 1 at a perfect repeat, and near its peak a parabola as the
 // autocorrelation is. A lag whose weights are all 0 gets -1. The weights
 // come through `fft` (at least n + last long), from `windowSpectrum` (see
-// below); `scratch` holds last + 1 values.
+// below); `scratch` holds last + 1 values, `single` 2 n + last + 1 (the
+// differences are summed in single precision).
 void amdfStrengths(FftTransform &fft, const QVector<double> &windowSpectrum, const double *x,
-                   const double *w, int n, int from, int last, double *scratch, double *strength);
+                   const double *w, int n, int from, int last, double *scratch, float *single,
+                   double *strength);
 
 // The window's transform through `fft`, as re, im pairs per bin (empty when
 // the window does not fit).

@@ -328,8 +328,9 @@ TEST(Pitch, CurvesAreTheirDefinitions)
             }
             PitchEstimator a = estimator(Amdf, n, rate, 100, 500, -200, 1.0, window);
             EXPECT_NEAR(pitchBy(Amdf, a, x), 150, 1.5);
+            // The AMDF's differences are summed in single precision.
             for (int k = a.minLag - 1; k <= a.maxLag; ++k)
-                ASSERT_NEAR(a.work[k], amdfStrengthAt(x, w, k), 1e-9) << k;
+                ASSERT_NEAR(a.work[k], amdfStrengthAt(x, w, k), 1e-5) << k;
         }
     }
 }
