@@ -35,8 +35,9 @@ bool LiveAnalysis::rebuild(const ProcessingSettings &settings, int sampleRate)
     const int fftSize = std::max(s.fftSize, m_frameBuffer.windowSamples);
     m_analyzer = createSpectralAnalyzer(sampleRate, fftSize, s.lpcOrder, s.cepstrumOrder, s.filterCount);
 
+    // The estimator reads the frames through the window that cut them.
     m_estimator = createPitchEstimator(pitchMethodFromIndex(s.pitchMethod), m_frameBuffer.windowSamples,
-                                       sampleRate, s.pitchMin, s.pitchMax);
+                                       sampleRate, s.pitchMin, s.pitchMax, m_frameBuffer.windowType);
     // A pitch maximum above the rate gives lag 0, which no period has.
     m_estimator.minLag = std::max(m_estimator.minLag, 1);
     setVoicingTolerance(m_estimator.thresholds, s.tolerance);

@@ -11,29 +11,35 @@
 //
 // Every method first requires the estimator's own method, a frame of exactly
 // frameSize samples and a usable lag range (1 <= minLag <= maxLag <=
-// frameSize), then three gates: isVoiced, energy not below `level`, and
-// zero-crossing rate not above `tolerance`. A frame that fails any of them
-// gets 0 and leaves `work` as it was.
+// frameSize); a frame without them gets 0 and is not looked at.
 //
-// The search takes lags minLag .. maxLag - 1 (minLag alone when the two are
-// equal) and accepts only a local extremum there, with a neighbour on each
-// side inside the curve: a curve that only rises or falls across the range
-// has no period in it, and the frame gets 0. Of equal extrema the first
-// wins. The parabola through the extremum and its two neighbours places the
-// period between samples: pitch = sampleRate / refined lag.
+// The frames come cut by the analysis window the estimator was made for.
+// A windowed frame's autocorrelation is the signal's own times the window's,
+// which falls with the lag and would pull every period short; each method
+// reads a periodicity curve free of it (1 at a perfect repeat, about 0 for
+// none), on the frame less its mean under the window: the autocorrelation
+// divided by the window's (Boersma 1993), or the magnitude differences
+// weighted by both copies' window (pitchcurves.h). One measure then decides
+// everything. The candidates are the local maxima inside the search (lags
+// minLag .. maxLag - 1, minLag alone when the two are equal), each placed
+// between samples by the parabola through it and its neighbours (pitch =
+// sampleRate / refined lag), and counted only where the frame's
+// autocorrelation falls to 0 or below at a shorter lag, as a zero-mean
+// periodic signal's does. The frame takes the candidate, or none, that
+// scores best after the standard costs of autocorrelation pitch tracking
+// (pitchvoicing.h): its height against the voicing threshold 0.45, a small
+// cost per octave down, and the cost of a change from the last frame's
+// pitch (`lastPitch`) or of a change between voiced and unvoiced.
 //
-// Every method then asks whether the frame repeats at that lag (the sum of
-// x[i] x[i + lag] against the sum of their magnitudes, and its rise from
-// the lowest autocorrelation at a shorter lag), and whether its period lies
-// past the range instead: a voice under the pitch floor agrees with itself
-// at half or a third of its period, or over one ringing of a strong
-// formant, and the search finds that. Where the frame holds lags past
-// maxLag (up to twice maxLag and 0.6 of the frame), the strongest
-// autocorrelation peak there is compared with the lag found. The frame gets
-// 0 when it repeats there clearly better than at the lag found and that
-// lag is a part of the peak's (half, a third, ...), or at least as well
-// while the peak lies away from every multiple of that lag (see pitch.cpp
-// for the margins). A frame as good as periodic at the lag found keeps it.
+// A period counts where the frame holds three of it, so the autocorrelation
+// is also read past the range, up to a third of the frame: when its best
+// peak lies there, the range holds only a part of the frame's period (a
+// voice under the pitch floor) and the frame gets 0.
+//
+// Last come the dials' gates: isVoiced, energy not below `level`, and
+// zero-crossing rate not above `tolerance`. A frame that fails one gets 0,
+// but the path goes on from the pitch it would have had, so the dials keep
+// or drop frames and change no other frame's pitch.
 
 struct VoicingThresholds {
     double tolerance = 0; // largest zero-crossing rate (0 .. 1) still given a pitch
@@ -47,25 +53,34 @@ struct PitchEstimator {
     int frameSize = 0;              // the only frame length accepted
     int minLag = 0;                 // sampleRate / pitch maximum: shortest lag searched
     int maxLag = 0;                 // sampleRate / pitch minimum: end of the search, not searched
-    // Lag curve (or cepstrum) of the last frame that passed the gates, over
-    // lags 0 .. one past the search (the ACF method: on to the last lag the
-    // check for a period past the range reads); later lags are not
-    // computed.
+    double lastPitch = 0;           // the last frame's pitch before the dials' gates (0: none)
+    // The curve of the last frame that passed the gates: the normalised
+    // autocorrelation over lags 0 .. the last lag read (half the frame, or
+    // one past the search), the AMDF's strength over minLag - 1 .. one past
+    // the search, or the cepstrum. Other values are left as they were.
     QVector<double> work;
-    // The frame's autocorrelation for the AMDF and cepstrum methods' check
-    // that the frame repeats at the lag found, when the lag itself and two
-    // shorter ones do not settle it, and for the check for a period past the
-    // range (frameSize values; empty for the ACF method, whose curve is that
-    // already).
+    // The frame's normalised autocorrelation for the AMDF and cepstrum
+    // methods (frameSize values; empty for the ACF method, whose curve is
+    // that already).
     QVector<double> scratch;
-    // The autocorrelation's transform, at least frameSize + maxLag + 1 long
-    // (and frameSize + the last lag the check for a period past the range
-    // reads) so the lag sums come out unwrapped: the ACF method's curve (the
-    // smoothest length), and the other methods' check that the frame repeats
-    // at the lag they found (a length FFTW runs fast; for the cepstrum a
-    // power of two, which divides the cepstrum's own transform so that its
-    // power spectrum serves). Plans keep their buffers, so copies share it
-    // rather than copy it.
+    // The analysis window's autocorrelation over its value at lag 0, lags
+    // 0 .. the last lag read (frameSize values, the rest 0).
+    QVector<double> windowAcf;
+    // The analysis window, its energy (sum of squares) and the last frame
+    // less its mean under the window; for the AMDF method also the window's
+    // transform through acfFft and room for the AMDF's weights and its
+    // single-precision sums.
+    QVector<double> window;
+    double windowEnergy = 0;
+    QVector<double> centred;
+    QVector<double> windowSpectrum;
+    QVector<double> amdfScratch;
+    QVector<float> amdfSingle;
+    // The autocorrelation's transform, at least frameSize + the last lag
+    // read long, so the lag sums come out unwrapped (for the ACF method the
+    // smoothest length; for the cepstrum a power of two, which divides the
+    // cepstrum's own transform so that its power spectrum serves). Plans
+    // keep their buffers, so copies share it rather than copy it.
     std::shared_ptr<FftTransform> acfFft;
     // The cepstrum's own transform, at least twice the frame long, for when
     // the analyser's is shorter (see pitchCepstrum). Only scratch space, so
@@ -76,28 +91,32 @@ struct PitchEstimator {
 // minLag = sampleRate / pitchMax, maxLag = sampleRate / pitchMin. A limit of 0
 // or less leaves its lag 0. Whenever the lags do not form a usable range (a
 // minimum above the maximum, a sample rate of 0 or less, ...) every frame
-// gets pitch 0.
+// gets pitch 0. The frames are those cut by the window `windowType` (a
+// WindowType); without it, frames taken as they are (Flat).
+PitchEstimator createPitchEstimator(const int &method, const int &frameSize, const int &sampleRate,
+                                    const int &pitchMin, const int &pitchMax,
+                                    const int &windowType);
 PitchEstimator createPitchEstimator(const int &method, const int &frameSize, const int &sampleRate,
                                     const int &pitchMin, const int &pitchMax);
 
 void setVoicingTolerance(VoicingThresholds &thresholds, const double &value);
 void setVoicingLevel(VoicingThresholds &thresholds, const double &value);
 
-// The first largest local maximum of the autocorrelation. work[0] = 1,
-// work[k] = sum x[i] x[i + k] up to one lag past the search (and on over
-// the lags the check for a period past the range reads), computed through
-// the transform; where rounding could split equal sums within the search
-// the direct sums decide, so ties fall as on the direct curve.
+// The best peak of the normalised autocorrelation: work[0] = 1, work[k] =
+// (sum x[i] x[i + k] / sum x[i]^2) / the window's, through the transform.
 void pitchAcf(PitchEstimator &estimator, const QVector<double> &frame, double &pitch);
 
-// The first smallest local minimum of the sums of |x[i] - x[i + k]|.
+// The deepest dip of the window-weighted magnitude differences, read as a
+// strength on the autocorrelation's scale (pitchcurves.h).
 void pitchAmdf(PitchEstimator &estimator, const QVector<double> &frame, double &pitch);
 
 // Real cepstrum: the inverse transform, scaled by 1/N, of the log magnitude
-// spectrum floored 40 dB below its peak; L is the quefrency of the strongest
+// spectrum floored 40 dB below its peak; the quefrency of the strongest
 // local maximum over the search (a value counted with its larger neighbour,
 // so a period between two samples is not split), none above N / 2 (the
-// mirror image of the lower half). A window whose ends are not 0
+// mirror image of the lower half), says which peak of the normalised
+// autocorrelation is the period: the one whose hill holds it, refined and
+// judged as the ACF method's. A window whose ends are not 0
 // acts as two impulses W - 1 and N - W + 1 apart around a transform of N, so
 // the transform must be at least 2W long for that echo to stay out of the
 // search: the analyser's `fft` is used when it is, the estimator's own

@@ -52,7 +52,7 @@ void runBlock(benchmark::State &state, const Config &c, int method)
     AnalysisFrameBuffer fb = createAnalysisFrameBuffer(0.04, c.hop, c.window, c.rate, Hamming, 2);
     setDcFilter(fb, -0.9998);
     setPreEmphasis(fb, -0.97);
-    PitchEstimator pe = createPitchEstimator(method, fb.windowSamples, c.rate, c.pitchMin, c.pitchMax);
+    PitchEstimator pe = createPitchEstimator(method, fb.windowSamples, c.rate, c.pitchMin, c.pitchMax, fb.windowType);
     setVoicingTolerance(pe.thresholds, 0.3);
     setVoicingLevel(pe.thresholds, -80);
     FftTransform fft = createFftTransform(c.fftSize, c.fftSize / 2 + 1);
@@ -150,7 +150,7 @@ void BM_PitchFrame(benchmark::State &state)
     const QVector<double> voice = speechLike(rate, 0.4);
     for (int b = 0; b < 5; ++b)
         processBuffer(fb, voice.mid(b * fb.bufferSamples, fb.bufferSamples), frames, plain);
-    PitchEstimator pe = createPitchEstimator(method, fb.windowSamples, rate, 100, 500);
+    PitchEstimator pe = createPitchEstimator(method, fb.windowSamples, rate, 100, 500, fb.windowType);
     setVoicingTolerance(pe.thresholds, 0.3);
     setVoicingLevel(pe.thresholds, -80);
     const int fftSize = std::max(512, fb.windowSamples);
@@ -183,7 +183,7 @@ void BM_File60s44k_Acf(benchmark::State &state)
         AnalysisFrameBuffer fb = createAnalysisFrameBuffer(0.04, 0.02, 0.04, rate, Hamming, 2);
         setDcFilter(fb, -0.9998);
         setPreEmphasis(fb, -0.97);
-        PitchEstimator pe = createPitchEstimator(Acf, fb.windowSamples, rate, 100, 500);
+        PitchEstimator pe = createPitchEstimator(Acf, fb.windowSamples, rate, 100, 500, fb.windowType);
         setVoicingTolerance(pe.thresholds, 0.3);
         setVoicingLevel(pe.thresholds, -80);
         auto frames = createMatrix(fb.frameCount, fb.windowSamples, 0);

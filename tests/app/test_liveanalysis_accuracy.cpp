@@ -51,28 +51,31 @@ const Limit kLimits[] = {
     // Over the glide's first frames f0 rises by a fifth within one frame.
     {"glide", false, Acf, {3, 2, 2, 2}, {2.5, 2.5, 2.5, 2.5}},
     {"glide", false, Amdf, {3, 2, 2, 2}, {4.5, 3.5, 3.5, 3.5}},
-    {"glide", false, Cepstrum, {3, 2, 2, 2}, {3, 1, 1, 1}},
+    {"glide", false, Cepstrum, {3, 2, 2, 2}, {2.5, 2.5, 2.5, 2.5}},
     {"glide", true, Acf, {3, 3, 3, 3}, {2.5, 2.5, 2.5, 2.5}},
     {"glide", true, Amdf, {3, 3, 3, 3}, {4.5, 3.5, 3.5, 3.5}},
-    {"glide", true, Cepstrum, {3, 3, 3, 3}, {3, 1, 1, 1}},
+    {"glide", true, Cepstrum, {3, 3, 3, 3}, {2.5, 2.5, 2.5, 2.5}},
     {"male", false, Acf, {1, 1, 1, 1}, {2.5, 2.5, 2.5, 2.5}},
     {"male", false, Amdf, {1, 1, 1, 1}, {3.5, 3.5, 3.5, 3.5}},
-    {"male", false, Cepstrum, {1, 1, 1, 1}, {1.5, 1.5, 1.5, 1.5}},
+    {"male", false, Cepstrum, {1, 1, 1, 1}, {2.5, 2.5, 2.5, 2.5}},
     {"male", true, Acf, {3.5, 3.5, 3.5, 3.5}, {2.5, 2.5, 2.5, 2.5}},
     {"male", true, Amdf, {3.5, 3.5, 3.5, 3.5}, {3.5, 3.5, 3.5, 3.5}},
-    {"male", true, Cepstrum, {3.5, 3.5, 3.5, 3.5}, {1.5, 1.5, 1.5, 1.5}},
+    {"male", true, Cepstrum, {3.5, 3.5, 3.5, 3.5}, {2.5, 2.5, 2.5, 2.5}},
     {"female", false, Acf, {1, 1, 1, 1}, {2.5, 2.5, 2.5, 2.5}},
     {"female", false, Amdf, {1, 1, 1, 1}, {4, 3, 3, 3}},
-    {"female", false, Cepstrum, {1, 1, 1, 1}, {3, 1.5, 2, 2}},
+    {"female", false, Cepstrum, {1, 1, 1, 1}, {2.5, 2.5, 2.5, 2.5}},
     {"female", true, Acf, {4.5, 4.5, 4.5, 4.5}, {2.5, 2.5, 2.5, 2.5}},
     {"female", true, Amdf, {4.5, 4.5, 4.5, 4.5}, {4, 3, 3, 3}},
-    {"female", true, Cepstrum, {4.5, 4.5, 4.5, 4.5}, {3, 1.5, 2, 2}},
-    // +-50 % at 3 Hz: where f0 moves fastest (1700 Hz a second, a fifth of
-    // itself within one frame) the frame repeats at no single lag and gets
-    // no pitch; the mean error is that of a frame against its centre.
-    {"vibrato", false, Acf, {23, 22, 21, 21}, {21, 20, 20, 20}},
-    {"vibrato", false, Amdf, {29, 22, 22, 22}, {22, 22, 22, 22}},
-    {"vibrato", false, Cepstrum, {28, 24, 25, 25}, {15, 15, 15, 16}},
+    {"female", true, Cepstrum, {4.5, 4.5, 4.5, 4.5}, {2.5, 2.5, 2.5, 2.5}},
+    // +-50 % at 3 Hz: where f0 moves fastest (1700 Hz a second, up to half
+    // of itself within one frame) the frame repeats at no single lag, its
+    // autocorrelation's peak stays under the voicing threshold and it gets
+    // no pitch; the AMDF's strength, on the same scale only for a noise-like
+    // signal, keeps more of them. The mean error is that of a frame against
+    // its centre.
+    {"vibrato", false, Acf, {40, 38, 38, 38}, {17, 17, 17, 17}},
+    {"vibrato", false, Amdf, {11, 10, 10, 10}, {25, 25, 25, 25}},
+    {"vibrato", false, Cepstrum, {41, 38, 38, 38}, {17, 17, 17, 17}},
 };
 
 TEST(LiveAnalysisAccuracy, VoicesScoreWithinTheirLimitsAtEveryRateAndMethod)

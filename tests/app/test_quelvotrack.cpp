@@ -127,7 +127,9 @@ TEST(QuelvoTrackTest, PrintsTheChainsFramesOfAKnownFile)
 }
 
 // --level -200 --tolerance 100 opens both dial gates: every frame whose
-// energy is below the default level gets its pitch back.
+// energy is below the default level gets its pitch back. The male phrase
+// is voiced on about half its frames: pauses, and f0 under the floor of
+// 100 Hz, get none.
 TEST(QuelvoTrackTest, LevelAndToleranceOpenTheGates)
 {
     const QString file = writeVoice("male", 16000);
@@ -140,7 +142,7 @@ TEST(QuelvoTrackTest, LevelAndToleranceOpenTheGates)
         EXPECT_EQ(closed[i].pitch, 0) << i;
         openPitched += open[i].pitch > 0;
     }
-    EXPECT_GT(openPitched, open.size() / 2);
+    EXPECT_GT(openPitched, open.size() / 3);
 }
 
 TEST(QuelvoTrackTest, BadOptionsAndFilesGiveAMessageAndAFailure)

@@ -15,7 +15,8 @@ QVector<ChainFrame> runPitchChain(const QVector<double> &signal, const PitchChai
     setPreEmphasis(fb, -0.97);
     const int fftSize = std::max(c.fftSize, fb.windowSamples);
     FftTransform fft = createFftTransform(fftSize, fftSize / 2 + 1);
-    PitchEstimator pe = createPitchEstimator(c.method, fb.windowSamples, c.rate, c.pitchMin, c.pitchMax);
+    PitchEstimator pe =
+        createPitchEstimator(c.method, fb.windowSamples, c.rate, c.pitchMin, c.pitchMax, c.windowType);
     pe.minLag = std::max(pe.minLag, 1);
     setVoicingLevel(pe.thresholds, c.level);
     setVoicingTolerance(pe.thresholds, c.tolerance);

@@ -67,7 +67,9 @@ TEST(PitchKnown, VoicesAtTheFirstRunDials)
         {"male", 0.02, 4},
         {"female", 0.02, 4},
         {"front", 0.01, 5},
-        {"vibrato", 0.30, 25}, // +-50 % at 3 Hz: up to 20 % within one frame
+        // +-50 % at 3 Hz: up to a third within one frame, where the frame
+        // repeats too little to count as voiced by the autocorrelation.
+        {"vibrato", 0.40, 25},
     };
     for (int rate : kRates) {
         for (int method : kMethods) {
@@ -219,5 +221,144 @@ TEST(PitchKnown, FrontVowelIsVoicedOnItsPlainFrames)
         ASSERT_GT(counted, 60);
         EXPECT_EQ(voiced, plain ? counted : 0) << (plain ? "plain" : "pre-emphasised");
         EXPECT_EQ(rateOk, plain ? counted : 0) << (plain ? "plain" : "pre-emphasised");
+    }
+}
+
+namespace {
+
+// The chain as the reference comparison runs it: open dials, frames of
+// 0.04 s every 0.01 s, 75 to 600 Hz.
+PitchChain openChain(int rate, int method)
+{
+    PitchChain c = chainFor(QString(), rate, method, -200, 1.0);
+    c.shift = 0.01;
+    c.pitchMin = 75;
+    c.pitchMax = 600;
+    return c;
+}
+
+QVector<double> tone(int rate, double f, double seconds)
+{
+    QVector<double> x(int(rate * seconds));
+    for (int i = 0; i < x.size(); ++i)
+        x[i] = 0.5 * std::sin(2 * M_PI * f * i / rate);
+    return x;
+}
+
+} // namespace
+
+// A pure tone reads its own frequency: within 2 cents by the autocorrelation
+// and the AMDF, within 5 cents or no pitch by the cepstrum (a lone harmonic
+// is no harmonic series). The window's own autocorrelation once pulled
+// every peak short: 110 Hz read 25 cents sharp by the autocorrelation and
+// 96 by the cepstrum.
+TEST(PitchKnown, PureTonesReadTheirFrequency)
+{
+    for (int rate : {8000, 16000, 44100}) {
+        for (double f : {110.0, 150.0, 220.0, 440.0}) {
+            const QVector<double> x = tone(rate, f, 0.6);
+            for (int method : kMethods) {
+                const QVector<ChainFrame> frames = runPitchChain(x, openChain(rate, method));
+                ASSERT_GT(frames.size(), 40);
+                for (int i = 4; i < frames.size(); ++i) { // past the DC filter's start
+                    const double p = frames[i].pitch.pitch;
+                    SCOPED_TRACE(testing::Message() << f << " Hz at " << rate << " Hz, method "
+                                                    << method << ", frame " << i << ": " << p);
+                    if (method == Cepstrum && p == 0)
+                        continue;
+                    ASSERT_GT(p, 0);
+                    ASSERT_NEAR(1200 * std::log2(p / f), 0, method == Cepstrum ? 5 : 2);
+                }
+            }
+        }
+    }
+}
+
+// Noise with its energy in the pitch range, at a speaking voice's level:
+// white noise through a soft band-pass of 100-300 and 80-600 Hz (a fan, a
+// hum's skirt; peaked at the band's centre, so more tone-like than a flat
+// band) and pink noise, at -20 dBFS with the first-run dials. Each frame's
+// autocorrelation has some peak; few frames start a voice on it. Such noise
+// once got a pitch on 20 to 50 % of its frames.
+TEST(PitchKnown, BandAndPinkNoiseGetAlmostNoPitch)
+{
+    struct Case { const char *what; double low, high; };
+    const Case cases[] = {{"100-300 Hz", 100, 300}, {"80-600 Hz", 80, 600}, {"pink", 0, 0}};
+    for (int rate : {8000, 44100}) {
+        for (const Case &c : cases) {
+            const QVector<double> x = c.high > 0 ? synth::bandNoise(rate, 3.0, c.low, c.high, -20, 3)
+                                                 : synth::pinkNoise(rate, 3.0, -20, 3);
+            for (int method : kMethods) {
+                PitchChain chain = chainFor(QString(), rate, method, -80, 0.30);
+                chain.shift = 0.01;
+                chain.pitchMin = 75;
+                chain.pitchMax = 600;
+                const QVector<ChainFrame> frames = runPitchChain(x, chain);
+                int pitched = 0;
+                for (const ChainFrame &f : frames)
+                    pitched += f.pitch.pitch > 0;
+                ASSERT_GT(frames.size(), 250);
+                EXPECT_LE(double(pitched) / frames.size(), 0.12)
+                    << c.what << " at " << rate << " Hz, method " << method << ": " << pitched
+                    << " of " << frames.size();
+            }
+        }
+    }
+}
+
+// A voice whose fundamental is 20 dB weaker than its second harmonic would
+// have it (a telephone, a distant microphone): half its period repeats
+// nearly as well as the whole, and a curve pulled towards short lags took
+// the octave above. No frame may read more than 20 % above the f0, and the
+// voice keeps its pitch.
+TEST(PitchKnown, WeakFundamentalKeepsItsOctave)
+{
+    for (int rate : kRates) {
+        for (double f0 : {110.0, 140.0, 200.0}) {
+            synth::VoiceRecipe r;
+            r.rate = rate;
+            r.seconds = 1.0;
+            r.f0 = synth::steady(f0);
+            r.fundamentalGain = 0.1;
+            const QVector<double> x = synth::makeVoice(r);
+            for (int method : kMethods) {
+                int up = 0, kept = 0, counted = 0;
+                for (const ChainFrame &f : runPitchChain(x, openChain(rate, method))) {
+                    if (f.pitch.start < 0.05)
+                        continue;
+                    ++counted;
+                    up += f.pitch.pitch > 1.2 * f0;
+                    kept += std::abs(f.pitch.pitch - f0) <= 0.2 * f0;
+                }
+                SCOPED_TRACE(testing::Message() << f0 << " Hz at " << rate << " Hz, method " << method);
+                ASSERT_GT(counted, 80);
+                EXPECT_EQ(up, 0);
+                EXPECT_GE(kept, counted - 2);
+            }
+        }
+    }
+}
+
+// The last frames of a recording that ends as a 60 Hz voice dies away under
+// an 80 Hz floor, the dials open: the frames hold less and less of the
+// voice, and none, the final one included, carries a pitch (one once read
+// 350 Hz at -50 dB).
+TEST(PitchKnown, FinalFramesOfAVoiceUnderTheFloorGetNoPitch)
+{
+    for (int rate : kRates) {
+        synth::VoiceRecipe r;
+        r.rate = rate;
+        r.seconds = 1.0;
+        r.f0 = synth::stretches({{0.0, 0.97}}, synth::steady(60));
+        const QVector<double> x = synth::makeVoice(r);
+        for (int method : kMethods) {
+            PitchChain chain = chainFor(QString(), rate, method, -200, 1.0);
+            chain.pitchMin = 80;
+            const QVector<ChainFrame> frames = runPitchChain(x, chain);
+            ASSERT_GT(frames.size(), 20);
+            for (const ChainFrame &f : frames)
+                EXPECT_EQ(f.pitch.pitch, 0.0) << rate << " Hz, method " << method << ", at "
+                                              << f.pitch.start << " s";
+        }
     }
 }

@@ -126,7 +126,8 @@ QVector<double> makeVoice(const VoiceRecipe &recipe)
         phase = std::fmod(phase + 2 * kPi * f / fs, 2 * kPi);
         const int harmonics = int(std::ceil(top / f)) - 1;
         while (weight.size() <= harmonics)
-            weight.append(std::pow(double(weight.size()), -recipe.tilt));
+            weight.append(std::pow(double(weight.size()), -recipe.tilt)
+                          * (weight.size() == 1 ? recipe.fundamentalGain : 1.0));
         const double *weights = weight.constData();
         // sin(k phase) by the Chebyshev recursion.
         const double c2 = 2 * std::cos(phase);
@@ -188,6 +189,35 @@ QVector<double> makeVoice(const VoiceRecipe &recipe)
 QVector<double> whiteNoise(int rate, double seconds, double rmsDbfs, unsigned seed)
 {
     QVector<double> x = gaussian(sampleCount(rate, seconds), seed);
+    scaleToRms(x, rmsDbfs);
+    return x;
+}
+
+QVector<double> bandNoise(int rate, double seconds, double lowHz, double highHz, double rmsDbfs,
+                          unsigned seed)
+{
+    QVector<double> x = gaussian(sampleCount(rate, seconds), seed);
+    // A band-pass of fourth order: a second-order high-pass at lowHz and a
+    // second-order low-pass at highHz (Butterworth, bilinear, -3 dB there).
+    const auto biquad = [&](bool highPass, double f) {
+        const double w = 2 * kPi * f / rate;
+        const double alpha = std::sin(w) / std::sqrt(2.0);
+        const double c = std::cos(w);
+        const double b0 = highPass ? (1 + c) / 2 : (1 - c) / 2;
+        const double b1 = highPass ? -(1 + c) : 1 - c;
+        const double a0 = 1 + alpha, a1 = -2 * c, a2 = 1 - alpha;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (double &v : x) {
+            const double y = (b0 * v + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2) / a0;
+            x2 = x1;
+            x1 = v;
+            y2 = y1;
+            y1 = y;
+            v = y;
+        }
+    };
+    biquad(true, lowHz);
+    biquad(false, highHz);
     scaleToRms(x, rmsDbfs);
     return x;
 }

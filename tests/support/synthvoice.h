@@ -51,6 +51,9 @@ struct VoiceRecipe {
     // Source spectrum: harmonic k has amplitude k^-tilt (1: -6 dB an octave,
     // a glottal source with the lips' radiation).
     double tilt = 1.0;
+    // Amplitude of the first harmonic against the tilt's (0.1: 20 dB weaker,
+    // a voice whose fundamental the room or the microphone took away).
+    double fundamentalGain = 1.0;
     unsigned seed = 1;
 };
 
@@ -60,6 +63,10 @@ QVector<double> makeVoice(const VoiceRecipe &recipe);
 // Noises at a given RMS (dB re full scale 1), deterministic for a seed.
 QVector<double> whiteNoise(int rate, double seconds, double rmsDbfs, unsigned seed = 7);
 QVector<double> pinkNoise(int rate, double seconds, double rmsDbfs, unsigned seed = 7);  // 1/f
+// White noise through a fourth-order band-pass from lowHz to highHz (a fan,
+// a hum's wide skirt).
+QVector<double> bandNoise(int rate, double seconds, double lowHz, double highHz, double rmsDbfs,
+                          unsigned seed = 7);
 QVector<double> brownNoise(int rate, double seconds, double rmsDbfs, unsigned seed = 7); // 1/f^2
 
 // The named signals the tests and make_voice share, at any rate:

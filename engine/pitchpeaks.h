@@ -1,0 +1,43 @@
+#pragma once
+// Peak choice and refinement on a periodicity curve (1 for a perfect repeat,
+// about 0 for none): the normalised autocorrelation or the AMDF's strength.
+// Internal to the estimator (pitch*.cpp).
+
+namespace pitchpeaks {
+
+// A perfectly periodic signal repeats at every multiple of its period as
+// well as at the period, so the peaks are weighed by strength -
+// kOctaveCost x log2(lag): a lag an octave longer must be that much
+// stronger to be chosen (the standard octave cost, 0.01 per octave).
+constexpr double kOctaveCost = 0.01;
+
+struct Peak {
+    int at = -1;          // the whole lag of the local maximum; -1: none
+    double lag = 0;       // refined between samples
+    double strength = 0;  // the curve's height there
+    double score() const;
+};
+
+// The parabola through c[k - 1], c[k], c[k + 1] (a local maximum): its vertex
+// (within half a lag of k) and height. A height above 1, which only a
+// window's overlap too short for its lag gives, is reflected to its
+// inverse, as an overshoot is no better a repeat.
+Peak refinePeak(const double *c, int k);
+
+// The best local maximum of c among the lags from .. last, by score: a lag
+// counts with a neighbour on each side inside c[0 .. size - 1], rising
+// strictly into it and not rising after it. Of equal scores the first is
+// kept.
+Peak bestPeak(const double *c, int size, int from, int last);
+
+// The local maximum whose hill holds `lag`: uphill from it, one lag at a
+// time, within from .. last; -1 when the climb runs off those lags.
+int climbToPeak(const double *c, int size, int from, int last, int lag);
+
+// The quefrency of the strongest cepstral peak in from .. last: a local
+// maximum, scored with its larger neighbour, since a period that falls
+// between two samples splits its peak over both and would otherwise lose to
+// a rahmonic that falls on one. Of equal scores the first is kept; -1: none.
+int cepstralPeak(const double *c, int n, int from, int last);
+
+} // namespace pitchpeaks
