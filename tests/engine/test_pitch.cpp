@@ -424,26 +424,13 @@ TEST(Pitch, NoPitchOutsideTheRange)
             for (double f : {70.0, 74.5, 77.0, 590.0, 597.0, 603.0, 610.0, 640.0}) {
                 for (bool voice : {false, true}) {
                     PitchEstimator e = estimator(method, n, rate, lo, hi, -200, 1.0);
-                    const int size = std::max(512, 2 * n);
-                    FftTransform fft = createFftTransform(size, size / 2 + 1);
                     int near = 0;
                     const int frames = 10;
                     for (int i = 0; i < frames; ++i) {
-                        const double start = 0.01 * i;
-                        QVector<double> x = voice ? pulseTrain(n, rate, f, 0.45 * rate, start, 1.0)
-                                                  : QVector<double>(n);
-                        if (!voice) {
-                            const QVector<double> w = createWindow(n, Hamming);
-                            for (int k = 0; k < n; ++k)
-                                x[k] = 0.5 * std::sin(2 * M_PI * f * (start + double(k) / rate)) * w[k];
-                        }
-                        double p = -1;
-                        if (method == Acf)
-                            pitchAcf(e, x, p);
-                        else if (method == Amdf)
-                            pitchAmdf(e, x, p);
-                        else
-                            pitchCepstrum(fft, e, x, p);
+                        // The tone: the series' first harmonic alone.
+                        const QVector<double> x =
+                            pulseTrain(n, rate, f, voice ? 0.45 * rate : f, 0.01 * i, 1.0);
+                        const double p = pitchBy(method, e, x);
                         EXPECT_TRUE(p == 0.0 || (p >= lo && p <= hi))
                             << rate << " Hz, method " << method << ", " << (voice ? "voice " : "tone ")
                             << f << " Hz, frame " << i << ": " << p;
@@ -451,9 +438,10 @@ TEST(Pitch, NoPitchOutsideTheRange)
                             ++near;
                     }
                     // Just under the ceiling: every frame of the tone keeps its pitch.
-                    if (!voice && f > 580 && f < hi)
-                        EXPECT_EQ(near, frames) << rate << " Hz, method " << method << ", "
-                                                << (voice ? "voice " : "tone ") << f << " Hz";
+                    if (!voice && f > 580 && f < hi) {
+                        EXPECT_EQ(near, frames) << rate << " Hz, method " << method << ", tone "
+                                                << f << " Hz";
+                    }
                 }
             }
         }
