@@ -30,10 +30,14 @@ PitchEstimator createPitchEstimator(const int &method, const int &frameSize, con
     e.frameSize = frameSize;
     // A limit of 0 or less would divide by zero; its lag stays 0. A range in
     // the wrong order keeps its lags and is refused by the search.
-    if (pitchMax > 0)
+    if (pitchMax > 0) {
         e.minLag = sampleRate / pitchMax;
-    if (pitchMin > 0)
+        e.pitchMax = pitchMax;
+    }
+    if (pitchMin > 0) {
         e.maxLag = sampleRate / pitchMin;
+        e.pitchMin = pitchMin;
+    }
     e.work = createVector(frameSize, 0);
     if (method != Acf)
         e.scratch = createVector(frameSize, 0);
@@ -123,9 +127,12 @@ void offerPeaks(PathChoice &choice, const double *curve, int size, int from, int
     }
 }
 
-double highestPitch(const PitchEstimator &e)
+// The path's choice for a frame after one of pitch `previous`: candidates
+// weighed against the shortest lag's pitch, held within the range's limits.
+PathChoice pathChoice(const PitchEstimator &e, double previous)
 {
-    return double(e.sampleRate) / e.minLag;
+    return PathChoice(previous, double(e.sampleRate) / e.minLag, e.sampleRate, e.pitchMin,
+                      e.pitchMax);
 }
 
 } // namespace
@@ -143,7 +150,7 @@ void pitchAcf(PitchEstimator &estimator, const QVector<double> &frame, double &p
     double *work = estimator.work.data();
     if (!normalisedAcf(estimator, frame, top, work) || periodPastRange(work, top, estimator.minLag, last))
         return;
-    PathChoice choice(previous, highestPitch(estimator), estimator.sampleRate);
+    PathChoice choice = pathChoice(estimator, previous);
     offerPeaks(choice, work, top + 1, estimator.minLag, last, work);
     estimator.lastPitch = choice.pitch();
     if (passesGates(estimator, frame))
@@ -174,7 +181,7 @@ void pitchAmdf(PitchEstimator &estimator, const QVector<double> &frame, double &
     amdfStrengths(*estimator.acfFft, estimator.windowSpectrum, x, estimator.window.constData(), n,
                   from - 1, std::min(last + 1, n - 1), estimator.amdfScratch.data(),
                   estimator.amdfSingle.data(), work);
-    PathChoice choice(previous, highestPitch(estimator), estimator.sampleRate);
+    PathChoice choice = pathChoice(estimator, previous);
     offerPeaks(choice, work, std::min(last + 2, n), from, last, acf);
     estimator.lastPitch = choice.pitch();
     if (passesGates(estimator, frame))
@@ -252,7 +259,7 @@ void pitchCepstrum(FftTransform &analyzerFft, PitchEstimator &estimator,
         return;
     if (periodPastRange(r, top, from, lastSearched(estimator)) || firstDecorrelated(r, at) > at)
         return;
-    PathChoice choice(previous, highestPitch(estimator), estimator.sampleRate);
+    PathChoice choice = pathChoice(estimator, previous);
     choice.offer(pitchpeaks::refinePeak(r, at));
     estimator.lastPitch = choice.pitch();
     if (passesGates(estimator, frame))

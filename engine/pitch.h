@@ -25,7 +25,8 @@
 // between samples by the parabola through it and its neighbours (pitch =
 // sampleRate / refined lag), and counted only where the frame's
 // autocorrelation falls to 0 or below at a shorter lag, as a zero-mean
-// periodic signal's does. The frame takes the candidate, or none, that
+// periodic signal's does, and where that pitch lies within the range's
+// limits (pitchMin .. pitchMax). The frame takes the candidate, or none, that
 // scores best after the standard costs of autocorrelation pitch tracking
 // (pitchvoicing.h): its height against the voicing threshold 0.45, a small
 // cost per octave down, and the cost of a change from the last frame's
@@ -53,6 +54,14 @@ struct PitchEstimator {
     int frameSize = 0;              // the only frame length accepted
     int minLag = 0;                 // sampleRate / pitch maximum: shortest lag searched
     int maxLag = 0;                 // sampleRate / pitch minimum: end of the search, not searched
+    // The range's limits in Hz, as given (0: no limit). The lags are whole,
+    // so the shortest one searched may stand for a pitch above the ceiling
+    // (8000 / 600 -> 13 samples, 615 Hz) and a refined peak may lie between
+    // it and the ceiling's period: a candidate whose refined pitch lies
+    // outside pitchMin .. pitchMax is refused, as a frame with no such
+    // candidate is unvoiced.
+    double pitchMin = 0;
+    double pitchMax = 0;
     double lastPitch = 0;           // the last frame's pitch before the dials' gates (0: none)
     // The curve of the last frame that passed the gates: the normalised
     // autocorrelation over lags 0 .. the last lag read (half the frame, or

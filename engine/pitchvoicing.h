@@ -67,18 +67,20 @@ constexpr double kOctaveJumpCost = 0.35;
 class PathChoice
 {
 public:
-    // previous: the pitch of the frame before (0: none); top: the range's
-    // highest pitch; rate: samples per second.
-    PathChoice(double previous, double top, double rate);
-    // A voiced candidate: a peak inside the range. Worth refining only when
-    // its height beats the best score so far (costs only lower it).
+    // previous: the pitch of the frame before (0: none); top: the pitch of
+    // the shortest lag searched; rate: samples per second; low, high: the
+    // range's limits in Hz (0: none).
+    PathChoice(double previous, double top, double rate, double low, double high);
+    // A voiced candidate: a peak of the search, refused when its refined
+    // pitch lies outside low .. high. Worth refining only when its height
+    // beats the best score so far (costs only lower it).
     void offer(const pitchpeaks::Peak &peak);
     bool couldWin(double height) const { return height > m_score; }
     // The chosen pitch, 0 for unvoiced.
     double pitch() const { return m_pitch; }
 
 private:
-    double m_previous, m_top, m_rate;
+    double m_previous, m_top, m_rate, m_low, m_high;
     double m_score;
     double m_pitch = 0;
 };

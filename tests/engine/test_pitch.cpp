@@ -380,22 +380,71 @@ TEST(Pitch, Gates)
     EXPECT_EQ(p, 0.0);
 }
 
-// Equal limits search the one lag they give: a period there is taken, a
-// frame whose curve has no extremum at that lag gets no pitch.
-TEST(Pitch, EqualLimitsSearchTheSingleLag)
+// Equal lags search the one lag they give: a period there within the
+// limits is taken, a frame whose curve has no extremum at that lag gets no
+// pitch. A whole lag stands for a pitch at or above the ceiling (8000 / 130
+// -> lag 61, 131.1 Hz), so limits that hold no pitch between the lag and
+// the next one refuse even a period right on it.
+TEST(Pitch, EqualLagsSearchTheSingleLag)
 {
-    const QVector<double> atLag = pulses(320, {10, 71});
-    const QVector<double> elsewhere = windowedSine(320, 8000, 200, 0.5);
+    const QVector<double> atLag = windowedSine(320, 8000, 128.4, 0.5, Flat);
+    const QVector<double> elsewhere = windowedSine(320, 8000, 200, 0.5, Flat);
+    const QVector<double> onWholeLag = pulses(320, {10, 71});
     for (int method : {Acf, Amdf}) {
-        PitchEstimator e = estimator(method, 320, 8000, 130, 130, -200, 1.0, Flat);
-        ASSERT_EQ(e.minLag, 61);
-        ASSERT_EQ(e.maxLag, 61);
+        PitchEstimator e = estimator(method, 320, 8000, 127, 129, -200, 1.0, Flat);
+        ASSERT_EQ(e.minLag, 62);
+        ASSERT_EQ(e.maxLag, 62);
         double p = 0;
         method == Acf ? pitchAcf(e, atLag, p) : pitchAmdf(e, atLag, p);
-        EXPECT_NEAR(p, 8000.0 / 61, 0.05) << method;
+        EXPECT_NEAR(cents(p, 128.4), 0.0, 6.0) << method << ": " << p;
         p = -1;
         method == Acf ? pitchAcf(e, elsewhere, p) : pitchAmdf(e, elsewhere, p);
         EXPECT_EQ(p, 0.0) << method;
+
+        PitchEstimator equal = estimator(method, 320, 8000, 130, 130, -200, 1.0, Flat);
+        ASSERT_EQ(equal.minLag, 61);
+        ASSERT_EQ(equal.maxLag, 61);
+        p = -1;
+        method == Acf ? pitchAcf(equal, onWholeLag, p) : pitchAmdf(equal, onWholeLag, p);
+        EXPECT_EQ(p, 0.0) << method;
+    }
+}
+
+// The shortest lag searched is the ceiling's period rounded down (8000 / 600
+// -> 13 samples, 615 Hz) and the parabola may place a peak half a lag
+// shorter still: a refined pitch outside the range is refused, so no frame
+// reads above the ceiling or under the floor, while a period just inside
+// either is still found.
+TEST(Pitch, NoPitchOutsideTheRange)
+{
+    const int lo = 75, hi = 600;
+    for (int rate : {8000, 16000, 44100, 48000}) {
+        const int n = int(0.04 * rate);
+        for (int method : {Acf, Amdf, Cepstrum}) {
+            for (double f : {70.0, 74.5, 77.0, 590.0, 597.0, 603.0, 610.0, 640.0}) {
+                for (bool voice : {false, true}) {
+                    PitchEstimator e = estimator(method, n, rate, lo, hi, -200, 1.0);
+                    int near = 0;
+                    const int frames = 10;
+                    for (int i = 0; i < frames; ++i) {
+                        // The tone: the series' first harmonic alone.
+                        const QVector<double> x =
+                            pulseTrain(n, rate, f, voice ? 0.45 * rate : f, 0.01 * i, 1.0);
+                        const double p = pitchBy(method, e, x);
+                        EXPECT_TRUE(p == 0.0 || (p >= lo && p <= hi))
+                            << rate << " Hz, method " << method << ", " << (voice ? "voice " : "tone ")
+                            << f << " Hz, frame " << i << ": " << p;
+                        if (p > 0 && std::fabs(cents(p, f)) < 5)
+                            ++near;
+                    }
+                    // Just under the ceiling: every frame of the tone keeps its pitch.
+                    if (!voice && f > 580 && f < hi) {
+                        EXPECT_EQ(near, frames) << rate << " Hz, method " << method << ", tone "
+                                                << f << " Hz";
+                    }
+                }
+            }
+        }
     }
 }
 
