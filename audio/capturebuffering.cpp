@@ -50,8 +50,8 @@ bool isSink(GstElement *element)
 bool makeUnbuffered(GstElement *element)
 {
     GObjectClass *klass = G_OBJECT_GET_CLASS(element);
-    GParamSpec *spec = g_object_class_find_property(klass, "buffer-mode");
-    if (!spec || !G_IS_PARAM_SPEC_ENUM(spec))
+    GParamSpec *param = g_object_class_find_property(klass, "buffer-mode");
+    if (!param || !G_IS_PARAM_SPEC_ENUM(param))
         return false;
     gst_util_set_object_arg(G_OBJECT(element), "buffer-mode", "unbuffered");
     return true;
@@ -59,12 +59,12 @@ bool makeUnbuffered(GstElement *element)
 
 bool isUnbuffered(GstElement *element)
 {
-    GParamSpec *spec = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "buffer-mode");
-    if (!spec || !G_IS_PARAM_SPEC_ENUM(spec))
+    GParamSpec *param = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "buffer-mode");
+    if (!param || !G_IS_PARAM_SPEC_ENUM(param))
         return false;
     gint mode = -1;
     g_object_get(G_OBJECT(element), "buffer-mode", &mode, nullptr);
-    GEnumValue *value = g_enum_get_value(G_PARAM_SPEC_ENUM(spec)->enum_class, mode);
+    GEnumValue *value = g_enum_get_value(G_PARAM_SPEC_ENUM(param)->enum_class, mode);
     return value && g_strcmp0(value->value_nick, "unbuffered") == 0;
 }
 
