@@ -362,8 +362,9 @@ TEST(LiveAnalysisTest, LongBuffersAreAnalysedWholeAndSkippedAudioIsAGapOfItsLeng
         for (int i = 0; i < newest; ++i)
             ASSERT_TRUE(std::isfinite(chain.store().energy.y[chain.store().energy.y.size() - 1 - i])) << i;
         const QVector<QVector<double>> &h = chain.spectralHistory();
-        if (c.skipped > 0)
+        if (c.skipped > 0) {
             EXPECT_TRUE(std::isnan(h[h.size() - newest - 1][0]));
+        }
         EXPECT_TRUE(std::isfinite(h[h.size() - newest][0]));
         EXPECT_EQ(chain.spectralRows(), (25 + c.analysed) * frames + int(c.skipped / chain.blockSize()) * frames);
     }

@@ -297,8 +297,9 @@ TEST(Pitch, PeriodInsideTheRangeKeepsItsPitch)
                 // Where the vibrato's f0 moves fastest (a third within the
                 // frame) a lone frame repeats too little to start a voice by
                 // the autocorrelation; it may go without, never elsewhere.
-                if (c.steady || method == Amdf || p != 0)
+                if (c.steady || method == Amdf || p != 0) {
                     EXPECT_NEAR(p, f0, c.within * f0);
+                }
             }
         }
     }
@@ -359,8 +360,9 @@ TEST(Pitch, Gates)
         else
             pitchAmdf(e, x, p);
         EXPECT_EQ(p > 0, c.pitched) << c.what;
-        if (!c.pitched)
+        if (!c.pitched) {
             EXPECT_EQ(p, 0.0) << c.what;
+        }
     }
 
     // Wrong method, wrong frame length: 0 and work untouched; silence: 0.
