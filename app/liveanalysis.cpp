@@ -7,6 +7,7 @@
 #include "settings/processingindexmaps.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <limits>
 
@@ -41,6 +42,7 @@ bool LiveAnalysis::rebuild(const ProcessingSettings &settings, int sampleRate)
     // A pitch maximum above the rate gives lag 0, which no period has.
     m_estimator.minLag = std::max(m_estimator.minLag, 1);
     setVoicingTolerance(m_estimator.thresholds, s.tolerance);
+    m_path = pitchpath::PitchPath(pitchpath::settleDepth(m_frameBuffer.frameCount), m_frameBuffer.hopTime);
     setVoicingLevel(m_estimator.thresholds, s.level);
 
     // Held within the lists: the store's tables are shaped for these.
@@ -180,6 +182,8 @@ void LiveAnalysis::pushGapFrames(int frames, const Views &views)
 {
     if (frames <= 0)
         return;
+    // No path runs across missing audio.
+    m_path.reset();
     AnalysisStore &s = m_store;
     const double none = std::numeric_limits<double>::quiet_NaN();
     if (views.energy && !s.energy.y.isEmpty()) {
@@ -211,6 +215,10 @@ void LiveAnalysis::clearWaiting()
 
 void LiveAnalysis::runBlock(const Views &views)
 {
+    // The path runs over frames that follow on; a block without the pitch
+    // view breaks it.
+    if (!views.pitch)
+        m_path.reset();
     processBuffer(m_frameBuffer, m_block, m_store.frames, m_store.plainFrames);
     if (views.energy)
         computeShortTime();
@@ -236,17 +244,15 @@ void LiveAnalysis::computeShortTime()
 void LiveAnalysis::computePitch()
 {
     AnalysisStore &s = m_store;
-    switch (m_estimator.method) {
-    case Acf:
-        pitchesAcf(m_estimator, s.plainFrames, s.frameValues);
-        break;
-    case Cepstrum:
-        pitchesCepstrum(m_analyzer.fft, m_estimator, s.plainFrames, s.frameValues);
-        break;
-    default:
-        pitchesAmdf(m_estimator, s.plainFrames, s.frameValues);
-        break;
-    }
+    pitchesAlongPath(m_analyzer.fft, m_estimator, m_path, s.plainFrames, s.frameValues);
+    const int n = s.frameValues.size();
+    // The frames before the block that the path still holds are drawn again
+    // as it now runs.
+    const int held = m_path.held();
+    QVector<double> &y = s.pitch.y;
+    const int earlier = std::min({held - n, m_pitchHeard, y.size()});
+    for (int j = 0; j < earlier; ++j)
+        y[y.size() - earlier + j] = m_path.pitch(held - n - earlier + j);
     if (m_pitches.size() == s.frameValues.size())
         m_pitches = s.frameValues;
     pushChartSeries(s.pitch, s.frameValues);

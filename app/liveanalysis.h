@@ -165,6 +165,9 @@ public:
     const AnalysisFrameBuffer &frameBuffer() const { return m_frameBuffer; }
     const SpectralAnalyzer &analyzer() const { return m_analyzer; }
     const PitchEstimator &estimator() const { return m_estimator; }
+    // The pitch path over the newest frames, which the frames after them may
+    // still change (the charts and pitches() show it as it stands).
+    const pitchpath::PitchPath &pitchPath() const { return m_path; }
 
     // The frame buffer's six-line configuration dump.
     void printConfiguration() const;
@@ -186,6 +189,7 @@ private:
     AnalysisFrameBuffer m_frameBuffer;
     SpectralAnalyzer m_analyzer;
     PitchEstimator m_estimator;
+    pitchpath::PitchPath m_path;
     AnalysisStore m_store;
     QVector<double> m_pitches;
     qint64 m_analysedBlocks = 0;

@@ -111,28 +111,65 @@ bool normalisedAcf(PitchEstimator &e, const QVector<double> &frame, int top, dou
 
 namespace {
 
-// Offers every local maximum of `curve` in from .. last whose lag the frame
-// decorrelates before (on its normalised autocorrelation `acf`).
-void offerPeaks(PathChoice &choice, const double *curve, int size, int from, int last,
+// The frame's voiced candidates (e.collected, best first, at most
+// pitchpath::kMaxCandidates): every local maximum of `curve` in from .. last
+// that rises above half the voicing threshold, whose lag the frame
+// decorrelates before (on its normalised autocorrelation `acf`) and whose
+// refined pitch lies within the range's limits, scored by its strength less
+// the octave cost under the shortest lag's pitch.
+void offer(PitchEstimator &e, const Peak &p)
+{
+    if (p.at < 0 || !(p.lag > 0))
+        return;
+    const double f = double(e.sampleRate) / p.lag;
+    if ((e.pitchMin > 0 && f < e.pitchMin) || (e.pitchMax > 0 && f > e.pitchMax))
+        return;
+    const double top = double(e.sampleRate) / e.minLag;
+    e.candidates.append({f, p.strength - pitchpeaks::kOctaveCost * std::log2(std::max(top / f, 1.0))});
+}
+
+void offerPeaks(PitchEstimator &e, const double *curve, int size, int from, int last,
                 const double *acf)
 {
     const int end = std::min(last, size - 2);
     for (int k = std::max({from, 1, firstDecorrelated(acf, end)}); k <= end; ++k) {
         if (!(curve[k - 1] < curve[k] && curve[k] >= curve[k + 1]))
             continue;
-        // The parabola's vertex lies at most an eighth of the neighbours'
-        // difference above the peak.
-        if (choice.couldWin(curve[k] + 0.125 * std::fabs(curve[k + 1] - curve[k - 1])))
-            choice.offer(pitchpeaks::refinePeak(curve, k));
+        if (curve[k] > 0.5 * kVoicingThreshold)
+            offer(e, pitchpeaks::refinePeak(curve, k));
     }
 }
 
-// The path's choice for a frame after one of pitch `previous`: candidates
-// weighed against the shortest lag's pitch, held within the range's limits.
-PathChoice pathChoice(const PitchEstimator &e, double previous)
+// Keeps the best candidates, best first, and chooses the frame's pitch
+// along the path from the last frame's (e.lastPitch before this frame:
+// `previous`).
+void choose(PitchEstimator &e, double previous)
 {
-    return PathChoice(previous, double(e.sampleRate) / e.minLag, e.sampleRate, e.pitchMin,
-                      e.pitchMax);
+    QVector<pitchpath::Candidate> &c = e.candidates;
+    std::stable_sort(c.begin(), c.end(), [](const pitchpath::Candidate &a, const pitchpath::Candidate &b) {
+        return a.score > b.score;
+    });
+    if (c.size() > pitchpath::kMaxCandidates)
+        c.resize(pitchpath::kMaxCandidates);
+    e.lastPitch = chooseAfter(c, previous);
+}
+
+// Starts a frame: no candidates, not shown, no pitch yet.
+double startFrame(PitchEstimator &e)
+{
+    const double previous = e.lastPitch;
+    e.lastPitch = 0;
+    e.candidates.clear();
+    e.shown = false;
+    return previous;
+}
+
+// Ends a frame that was looked at: the dials' verdict and the pitch shown.
+void endFrame(PitchEstimator &e, const QVector<double> &frame, double &pitch)
+{
+    e.shown = passesGates(e, frame);
+    if (e.shown)
+        pitch = e.lastPitch;
 }
 
 } // namespace
@@ -140,8 +177,7 @@ PathChoice pathChoice(const PitchEstimator &e, double previous)
 void pitchAcf(PitchEstimator &estimator, const QVector<double> &frame, double &pitch)
 {
     pitch = 0;
-    const double previous = estimator.lastPitch;
-    estimator.lastPitch = 0;
+    const double previous = startFrame(estimator);
     if (!usable(estimator, Acf, frame))
         return;
     const int n = frame.size();
@@ -150,18 +186,15 @@ void pitchAcf(PitchEstimator &estimator, const QVector<double> &frame, double &p
     double *work = estimator.work.data();
     if (!normalisedAcf(estimator, frame, top, work) || periodPastRange(work, top, estimator.minLag, last))
         return;
-    PathChoice choice = pathChoice(estimator, previous);
-    offerPeaks(choice, work, top + 1, estimator.minLag, last, work);
-    estimator.lastPitch = choice.pitch();
-    if (passesGates(estimator, frame))
-        pitch = estimator.lastPitch;
+    offerPeaks(estimator, work, top + 1, estimator.minLag, last, work);
+    choose(estimator, previous);
+    endFrame(estimator, frame, pitch);
 }
 
 void pitchAmdf(PitchEstimator &estimator, const QVector<double> &frame, double &pitch)
 {
     pitch = 0;
-    const double previous = estimator.lastPitch;
-    estimator.lastPitch = 0;
+    const double previous = startFrame(estimator);
     if (!usable(estimator, Amdf, frame) || estimator.amdfScratch.size() != frame.size()
         || estimator.amdfSingle.size() != 3 * frame.size()
         || estimator.scratch.size() != frame.size())
@@ -181,19 +214,16 @@ void pitchAmdf(PitchEstimator &estimator, const QVector<double> &frame, double &
     amdfStrengths(*estimator.acfFft, estimator.windowSpectrum, x, estimator.window.constData(), n,
                   from - 1, std::min(last + 1, n - 1), estimator.amdfScratch.data(),
                   estimator.amdfSingle.data(), work);
-    PathChoice choice = pathChoice(estimator, previous);
-    offerPeaks(choice, work, std::min(last + 2, n), from, last, acf);
-    estimator.lastPitch = choice.pitch();
-    if (passesGates(estimator, frame))
-        pitch = estimator.lastPitch;
+    offerPeaks(estimator, work, std::min(last + 2, n), from, last, acf);
+    choose(estimator, previous);
+    endFrame(estimator, frame, pitch);
 }
 
 void pitchCepstrum(FftTransform &analyzerFft, PitchEstimator &estimator,
                    const QVector<double> &frame, double &pitch)
 {
     pitch = 0;
-    const double previous = estimator.lastPitch;
-    estimator.lastPitch = 0;
+    const double previous = startFrame(estimator);
     const long long needed = 2LL * frame.size();
     FftTransform *chosen = nullptr;
     if (analyzerFft.isValid() && analyzerFft.backwardPlan && analyzerFft.size >= needed)
@@ -241,29 +271,59 @@ void pitchCepstrum(FftTransform &analyzerFft, PitchEstimator &estimator,
     const int n = std::min(estimator.frameSize, fft.size);
     for (int q = 0; q < n; ++q)
         work[q] = fft.output[q] * scale;
-    const int quefrency = pitchpeaks::cepstralPeak(work, n, from, last);
-    if (quefrency < 0)
+    // The strongest cepstral peaks say which peaks are periods; the frame's
+    // normalised autocorrelation places each between samples and says how
+    // periodic the frame is there. A quefrency's own peak is broad where the
+    // frame has few harmonics, and on a pure tone it only reflects how the
+    // one harmonic's lobe falls off: read on it, the period comes out short.
+    const QVector<int> quefrencies = pitchpeaks::cepstralPeaks(work, n, from, last, pitchpath::kMaxCandidates);
+    if (quefrencies.isEmpty())
         return;
-
-    // The cepstrum says which peak is the period; the frame's normalised
-    // autocorrelation places it between samples and says how periodic the
-    // frame is there. The quefrency's own peak is broad where the frame has
-    // few harmonics, and on a pure tone it only reflects how the one
-    // harmonic's lobe falls off: read on it, the period comes out short.
     const int top = curveTop(frame.size(), lastSearched(estimator));
     double *r = estimator.scratch.data();
-    if (!normalisedAcf(estimator, frame, top, r))
+    if (!normalisedAcf(estimator, frame, top, r) || periodPastRange(r, top, from, lastSearched(estimator)))
         return;
-    const int at = pitchpeaks::climbToPeak(r, top + 1, from, last, quefrency);
-    if (at < 0)
+    const int decorrelated = firstDecorrelated(r, top);
+    QVector<int> peaks;
+    for (int q : quefrencies) {
+        const int at = pitchpeaks::climbToPeak(r, top + 1, from, last, q);
+        if (at < 0 || at < decorrelated || peaks.contains(at))
+            continue;
+        peaks.append(at);
+        offer(estimator, pitchpeaks::refinePeak(r, at));
+    }
+    choose(estimator, previous);
+    endFrame(estimator, frame, pitch);
+}
+
+void addToPath(pitchpath::PitchPath &path, const PitchEstimator &estimator)
+{
+    path.push(estimator.candidates, kVoicingThreshold, estimator.shown);
+}
+
+void pitchesAlongPath(FftTransform &fft, PitchEstimator &estimator, pitchpath::PitchPath &path,
+                      const QVector<QVector<double>> &frames, QVector<double> &out)
+{
+    const int n = frames.size();
+    if (out.size() != n)
         return;
-    if (periodPastRange(r, top, from, lastSearched(estimator)) || firstDecorrelated(r, at) > at)
-        return;
-    PathChoice choice = pathChoice(estimator, previous);
-    choice.offer(pitchpeaks::refinePeak(r, at));
-    estimator.lastPitch = choice.pitch();
-    if (passesGates(estimator, frame))
-        pitch = estimator.lastPitch;
+    for (int i = 0; i < n; ++i) {
+        switch (estimator.method) {
+        case Acf:
+            pitchAcf(estimator, frames[i], out[i]);
+            break;
+        case Cepstrum:
+            pitchCepstrum(fft, estimator, frames[i], out[i]);
+            break;
+        default:
+            pitchAmdf(estimator, frames[i], out[i]);
+            break;
+        }
+        addToPath(path, estimator);
+    }
+    const int held = path.held();
+    for (int i = 0; i < n; ++i)
+        out[i] = held - n + i >= 0 ? path.pitch(held - n + i) : 0.0;
 }
 
 void pitchesAcf(PitchEstimator &estimator, const QVector<QVector<double>> &frames,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/fft.h"
+#include "engine/pitchpath.h"
 
 #include <QVector>
 
@@ -30,7 +31,10 @@
 // scores best after the standard costs of autocorrelation pitch tracking
 // (pitchvoicing.h): its height against the voicing threshold 0.45, a small
 // cost per octave down, and the cost of a change from the last frame's
-// pitch (`lastPitch`) or of a change between voiced and unvoiced.
+// pitch (`lastPitch`) or of a change between voiced and unvoiced. The
+// frame's candidates stay in the estimator (`candidates`), for a path over
+// frames (pitchpath.h, pitchesAlongPath) that weighs them against the frames
+// after as well as before.
 //
 // A period counts where the frame holds three of it, so the autocorrelation
 // is also read past the range, up to a third of the frame: when its best
@@ -63,6 +67,10 @@ struct PitchEstimator {
     double pitchMin = 0;
     double pitchMax = 0;
     double lastPitch = 0;           // the last frame's pitch before the dials' gates (0: none)
+    // The last frame's voiced candidates for a path over frames
+    // (pitchpath.h), best first, and whether the dials let its pitch show.
+    QVector<pitchpath::Candidate> candidates;
+    bool shown = false;
     // The curve of the last frame that passed the gates: the normalised
     // autocorrelation over lags 0 .. the last lag read (half the frame, or
     // one past the search), the AMDF's strength over minLag - 1 .. one past
@@ -120,18 +128,32 @@ void pitchAcf(PitchEstimator &estimator, const QVector<double> &frame, double &p
 void pitchAmdf(PitchEstimator &estimator, const QVector<double> &frame, double &pitch);
 
 // Real cepstrum: the inverse transform, scaled by 1/N, of the log magnitude
-// spectrum floored 40 dB below its peak; the quefrency of the strongest
-// local maximum over the search (a value counted with its larger neighbour,
-// so a period between two samples is not split), none above N / 2 (the
-// mirror image of the lower half), says which peak of the normalised
-// autocorrelation is the period: the one whose hill holds it, refined and
-// judged as the ACF method's. A window whose ends are not 0
+// spectrum floored 40 dB below its peak. The quefrencies of its strongest
+// local maxima over the search (each counted with its larger neighbour, so a
+// period between two samples is not split; at most
+// pitchpath::kMaxCandidates; none above N / 2, the mirror image of the
+// lower half) say which peaks of the normalised autocorrelation are
+// candidate periods: the ones whose hills hold them, refined and judged as
+// the ACF method's. A window whose ends are not 0
 // acts as two impulses W - 1 and N - W + 1 apart around a transform of N, so
 // the transform must be at least 2W long for that echo to stay out of the
 // search: the analyser's `fft` is used when it is, the estimator's own
 // otherwise. A range that the N / 2 cap leaves empty gives 0.
 void pitchCepstrum(FftTransform &fft, PitchEstimator &estimator, const QVector<double> &frame,
                    double &pitch);
+
+// Adds the estimator's last frame (its candidates, the unvoiced choice and
+// the dials' verdict) to a path over frames.
+void addToPath(pitchpath::PitchPath &path, const PitchEstimator &estimator);
+
+// The pitch of each frame of a block along a path over frames: each frame
+// by the estimator's method (the cepstrum through `fft`, as pitchCepstrum),
+// added to `path`, and out[i] the path's pitch for frames[i] as it stands
+// after the block's last frame. The path's frames before the block may have
+// changed too (path.pitch). Nothing happens unless out has one value per
+// frame.
+void pitchesAlongPath(FftTransform &fft, PitchEstimator &estimator, pitchpath::PitchPath &path,
+                      const QVector<QVector<double>> &frames, QVector<double> &out);
 
 // out[i] = the pitch of frames[i]; nothing happens unless out has one value
 // per frame and there is at least one frame.

@@ -84,4 +84,18 @@ int cepstralPeak(const double *c, int n, int from, int last)
     return best;
 }
 
+QVector<int> cepstralPeaks(const double *c, int n, int from, int last, int count)
+{
+    QVector<QPair<double, int>> peaks;
+    for (int q = std::max(from, 1); q <= std::min(last, n - 2); ++q)
+        if (c[q - 1] < c[q] && c[q] >= c[q + 1])
+            peaks.append({c[q] + std::max(c[q - 1], c[q + 1]), q});
+    std::stable_sort(peaks.begin(), peaks.end(),
+                     [](const QPair<double, int> &a, const QPair<double, int> &b) { return a.first > b.first; });
+    QVector<int> out;
+    for (int i = 0; i < std::min(count, int(peaks.size())); ++i)
+        out.append(peaks[i].second);
+    return out;
+}
+
 } // namespace pitchpeaks

@@ -3,6 +3,8 @@
 // about 0 for none): the normalised autocorrelation or the AMDF's strength.
 // Internal to the estimator (pitch*.cpp).
 
+#include <QVector>
+
 namespace pitchpeaks {
 
 // A perfectly periodic signal repeats at every multiple of its period as
@@ -39,5 +41,7 @@ int climbToPeak(const double *c, int size, int from, int last, int lag);
 // between two samples splits its peak over both and would otherwise lose to
 // a rahmonic that falls on one. Of equal scores the first is kept; -1: none.
 int cepstralPeak(const double *c, int n, int from, int last);
+// The quefrencies of the `count` strongest such peaks, strongest first.
+QVector<int> cepstralPeaks(const double *c, int n, int from, int last, int count);
 
 } // namespace pitchpeaks

@@ -60,26 +60,20 @@ int firstDecorrelated(const double *acf, int top)
     return k;
 }
 
-PathChoice::PathChoice(double previous, double top, double rate, double low, double high)
-    : m_previous(previous), m_top(top), m_rate(rate), m_low(low), m_high(high)
+double chooseAfter(const QVector<pitchpath::Candidate> &candidates, double previous)
 {
-    m_score = kVoicingThreshold - (previous > 0 ? kVoicedUnvoicedCost : 0.0);
-}
-
-void PathChoice::offer(const pitchpeaks::Peak &peak)
-{
-    if (peak.at < 0 || !(peak.lag > 0))
-        return;
-    const double f = m_rate / peak.lag;
-    if ((m_low > 0 && f < m_low) || (m_high > 0 && f > m_high))
-        return;
-    double score = peak.strength - pitchpeaks::kOctaveCost * std::log2(std::max(m_top / f, 1.0));
-    score -= m_previous > 0 ? kOctaveJumpCost * std::fabs(std::log2(m_previous / f))
-                            : kVoicedUnvoicedCost;
-    if (score > m_score) {
-        m_score = score;
-        m_pitch = f;
+    using namespace pitchpath;
+    double best = kVoicingThreshold - (previous > 0 ? kVoicedUnvoicedCost : 0.0);
+    double pitch = 0;
+    for (const Candidate &c : candidates) {
+        const double score = c.score - (previous > 0 ? kOctaveJumpCost * std::fabs(std::log2(previous / c.pitch))
+                                                     : kVoicedUnvoicedCost);
+        if (score > best) {
+            best = score;
+            pitch = c.pitch;
+        }
     }
+    return pitch;
 }
 
 } // namespace pitchvoicing

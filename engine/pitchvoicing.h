@@ -5,6 +5,7 @@
 // estimator (pitch*.cpp).
 
 #include "engine/pitch.h"
+#include "engine/pitchpath.h"
 #include "engine/pitchpeaks.h"
 
 namespace pitchvoicing {
@@ -51,38 +52,15 @@ bool periodPastRange(const double *acf, int top, int from, int last);
 // peak counts from there on.
 int firstDecorrelated(const double *acf, int top);
 
-// The standard path costs of autocorrelation pitch tracking, per frame: a
-// change between voiced and unvoiced costs kVoicedUnvoicedCost, a jump
-// between two pitches kOctaveJumpCost per octave, and a candidate's
-// strength is lowered by pitchpeaks::kOctaveCost per octave under the
-// range's top. The frame takes what scores best given the frame before it
-// (the path followed as the frames come, with nothing ahead to look at):
-// the unvoiced choice scores kVoicingThreshold. So a voice's onset needs
-// a peak of 0.45 + 0.14, a voice goes on through a weaker frame down to
-// 0.45 - 0.14 where its pitch holds, and a frame of noise, whose strongest
-// peak falls anywhere, rarely starts a voice or keeps one.
-constexpr double kVoicedUnvoicedCost = 0.14;
-constexpr double kOctaveJumpCost = 0.35;
-
-class PathChoice
-{
-public:
-    // previous: the pitch of the frame before (0: none); top: the pitch of
-    // the shortest lag searched; rate: samples per second; low, high: the
-    // range's limits in Hz (0: none).
-    PathChoice(double previous, double top, double rate, double low, double high);
-    // A voiced candidate: a peak of the search, refused when its refined
-    // pitch lies outside low .. high. Worth refining only when its height
-    // beats the best score so far (costs only lower it).
-    void offer(const pitchpeaks::Peak &peak);
-    bool couldWin(double height) const { return height > m_score; }
-    // The chosen pitch, 0 for unvoiced.
-    double pitch() const { return m_pitch; }
-
-private:
-    double m_previous, m_top, m_rate, m_low, m_high;
-    double m_score;
-    double m_pitch = 0;
-};
+// The frame's pitch along a path followed as the frames come, with nothing
+// ahead to look at and only the last frame's pitch (`previous`, 0: none)
+// behind: the candidate (pitchpath.h) or the unvoiced choice, which scores
+// kVoicingThreshold, that scores best after the cost of the change from the
+// last frame (pitchpath's standard costs for frames 10 ms apart). So a
+// voice's onset needs a peak of 0.45 + 0.14, a voice goes on through a
+// weaker frame down to 0.45 - 0.14 where its pitch holds, and a frame of
+// noise, whose strongest peak falls anywhere, rarely starts a voice or keeps
+// one. 0 for unvoiced.
+double chooseAfter(const QVector<pitchpath::Candidate> &candidates, double previous);
 
 } // namespace pitchvoicing

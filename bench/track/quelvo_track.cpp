@@ -5,7 +5,10 @@
 // blocks reach back before it, into the zeros the chain starts from), pitch
 // 0 means none, and energy and zero-crossing rate are the values the voicing
 // gates compare with the level and the tolerance. A last stretch shorter
-// than one block is not analysed, as in the window.
+// than one block is not analysed, as in the window. The pitch path may
+// still change its newest frames as the next ones come, so the lines are
+// printed once the whole file has been read, each frame's pitch as the
+// path last left it.
 //
 //   quelvo-track [options] FILE.wav
 // Defaults are those of a first run: ACF, level -80 dB, tolerance 30 %,
@@ -22,6 +25,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -168,6 +172,12 @@ int main(int argc, char **argv)
     const LiveAnalysis::Views views{false, true, false};
     const double halfWindow = chain.windowSamples() / 2.0;
     QVector<double> samples, energies, rates;
+    // The path may still change its newest frames as more come, so the lines
+    // are printed once the whole file has been read.
+    struct Line {
+        double centre, pitch, energy, rate;
+    };
+    std::vector<Line> lines;
     const qint64 blockBytes = qint64(chain.blockSize()) * 2;
     while (!file.atEnd()) {
         const QByteArray bytes = file.read(blockBytes);
@@ -178,13 +188,18 @@ int main(int argc, char **argv)
         chain.append(samples.constData(), samples.size());
         while (chain.analyseBlock(views)) {
             chain.gateMeasures(energies, rates);
-            const QVector<double> &pitches = chain.pitches();
             for (int i = 0; i < chain.frameCount(); ++i) {
                 const double centre = (chain.newestBlockStart() + chain.frameOffset(i) + halfWindow) / rate;
-                std::printf("%.5f %.3f %.3f %.5f\n", centre, pitches[i], energies[i], rates[i]);
+                lines.push_back({centre, 0.0, energies[i], rates[i]});
             }
+            const pitchpath::PitchPath &path = chain.pitchPath();
+            const int held = std::min<int>(path.held(), int(lines.size()));
+            for (int i = 0; i < held; ++i)
+                lines[lines.size() - size_t(held) + size_t(i)].pitch = path.pitch(path.held() - held + i);
         }
     }
+    for (const Line &l : lines)
+        std::printf("%.5f %.3f %.3f %.5f\n", l.centre, l.pitch, l.energy, l.rate);
     if (chain.analysedBlocks() == 0)
         std::fprintf(stderr, "quelvo-track: %s is shorter than one 40 ms block; no frame analysed\n",
                      qPrintable(path));

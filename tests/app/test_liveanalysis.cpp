@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <tests/support/audiotest.h>
+#include <tests/support/synthvoice.h>
 
 #include <cmath>
 #include <sstream>
@@ -385,6 +386,61 @@ TEST(LiveAnalysisTest, LongBuffersAreAnalysedWholeAndSkippedAudioIsAGapOfItsLeng
     const qint64 before = chain.spectralRows();
     chain.appendGap(3200, LiveAnalysis::Views{true, true, false});
     EXPECT_EQ(chain.spectralRows(), before);
+}
+
+// The pitch path may change its newest frames as the frames after them come
+// (a weak onset is voiced once the voice shows). The chart draws them again
+// each block: after any block its pitch series ends with every frame as the
+// path last left it, which is what the whole file's track prints. A gap
+// breaks the path, so nothing before it changes.
+TEST(LiveAnalysisTest, ThePitchChartShowsThePathAsItNowRuns)
+{
+    for (int rate : {8000, 16000}) {
+        SCOPED_TRACE(rate);
+        QVector<double> x;
+        synth::F0Track truth;
+        ASSERT_TRUE(synth::catalogueSignal("male", rate, x, truth));
+        ProcessingSettings s;
+        s.bufferTime = 10;
+        s.shiftTime = 0.01;
+        s.pitchMin = 75;
+        LiveAnalysis chain(s, rate);
+        const LiveAnalysis::Views pitchOnly{false, true, false};
+        QVector<double> track; // every frame, as the path last left it
+        int revised = 0;
+        int mismatched = -1;
+        chain.analyseSamples(x, pitchOnly, [&] {
+            track += chain.pitches();
+            const pitchpath::PitchPath &path = chain.pitchPath();
+            const int held = std::min(path.held(), int(track.size()));
+            for (int i = 0; i < held; ++i) {
+                double &v = track[track.size() - held + i];
+                const double now = path.pitch(path.held() - held + i);
+                revised += v != now;
+                v = now;
+            }
+            const QVector<double> &y = chain.store().pitch.y;
+            for (int i = 0; i < track.size() && mismatched < 0; ++i)
+                if (y[y.size() - track.size() + i] != track[i])
+                    mismatched = i;
+        });
+        ASSERT_GT(track.size(), 150);
+        EXPECT_EQ(mismatched, -1) << "the chart lags behind the path";
+        EXPECT_GT(revised, 0) << "the voice's onsets are settled by the frames after them";
+
+        const QVector<double> before = chain.store().pitch.y;
+        chain.appendGap(chain.blockSize(), pitchOnly);
+        EXPECT_EQ(chain.pitchPath().held(), 0);
+        const int fresh = chain.frameCount() * chain.analyseSamples(x.mid(0, rate / 2), pitchOnly);
+        const QVector<double> &after = chain.store().pitch.y;
+        int gap = 0;
+        while (std::isnan(after[after.size() - 1 - fresh - gap]))
+            ++gap;
+        ASSERT_GE(gap, chain.frameCount());
+        const int moved = fresh + gap;
+        for (int i = 0; i + moved < after.size(); ++i)
+            ASSERT_EQ(after[i], before[i + moved]) << "frame " << i << " changed across the gap";
+    }
 }
 
 } // namespace

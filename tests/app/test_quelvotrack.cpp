@@ -106,6 +106,12 @@ TEST(QuelvoTrackTest, PrintsTheChainsFramesOfAKnownFile)
                 want.append({(chain.newestBlockStart() + chain.frameOffset(i) + chain.windowSamples() / 2.0)
                                  / c.rate,
                              chain.pitches()[i], energies[i], rates[i]});
+            // The path may still change the frames it holds: the file's
+            // lines show each frame as the path last left it.
+            const pitchpath::PitchPath &path = chain.pitchPath();
+            const int held = std::min(path.held(), int(want.size()));
+            for (int i = 0; i < held; ++i)
+                want[want.size() - held + i].pitch = path.pitch(path.held() - held + i);
         });
         // Whole blocks only: the last part shorter than 40 ms is not analysed.
         EXPECT_EQ(want.size(), x.size() / chain.blockSize() * chain.frameCount());

@@ -24,22 +24,27 @@ QVector<ChainFrame> runPitchChain(const QVector<double> &signal, const PitchChai
     auto emphasised = createMatrix(fb.frameCount, fb.windowSamples, 0);
     auto plain = createMatrix(fb.frameCount, fb.windowSamples, 0);
     QVector<double> pitches = createVector(fb.frameCount, 0);
+    pitchpath::PitchPath path(pitchpath::settleDepth(fb.frameCount), fb.hopTime);
     QVector<ChainFrame> out;
+    // Every frame's pitch, kept as the path changes it; the frames before
+    // the signal's start are among them, not among `out`.
+    QVector<double> all;
+    QVector<int> slot; // out[k] is frame slot[k]
     const int n = fb.bufferSamples;
     for (int b = 0; n > 0 && (b + 1) * n <= signal.size(); ++b) {
         processBuffer(fb, signal.mid(b * n, n), emphasised, plain);
         const QVector<QVector<double>> &frames = c.plainFrames ? plain : emphasised;
-        if (c.method == Acf)
-            pitchesAcf(pe, frames, pitches);
-        else if (c.method == Amdf)
-            pitchesAmdf(pe, frames, pitches);
-        else
-            pitchesCepstrum(fft, pe, frames, pitches);
+        pitchesAlongPath(fft, pe, path, frames, pitches);
+        all += pitches;
+        const int held = std::min(path.held(), int(all.size()));
+        for (int i = 0; i < held; ++i)
+            all[all.size() - held + i] = path.pitch(path.held() - held + i);
         const int end = (b + 1) * n; // the last frame ends with the newest sample
         for (int i = 0; i < fb.frameCount; ++i) {
             const int start = end - fb.ringSize + i * fb.hopSamples;
             if (start < 0)
                 continue;
+            slot.append(all.size() - fb.frameCount + i);
             ChainFrame f;
             f.pitch = {double(start) / c.rate, double(start + fb.windowSamples) / c.rate, pitches[i]};
             energyDb(frames[i], f.energyDb);
@@ -56,6 +61,8 @@ QVector<ChainFrame> runPitchChain(const QVector<double> &signal, const PitchChai
             out.append(f);
         }
     }
+    for (int k = 0; k < out.size(); ++k)
+        out[k].pitch.pitch = all[slot[k]];
     return out;
 }
 

@@ -1,0 +1,93 @@
+#include "engine/pitchpath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pitchpath {
+
+PitchPath::PitchPath(int depth, double step) : m_depth(std::max(depth, 0))
+{
+    const double correction = step > 0 ? 0.01 / step : 1.0;
+    m_voicedUnvoiced = kVoicedUnvoicedCost * correction;
+    m_octaveJump = kOctaveJumpCost * correction;
+}
+
+void PitchPath::reset()
+{
+    m_frames.clear();
+}
+
+double PitchPath::transition(const Candidate &a, const Candidate &b) const
+{
+    const bool va = a.pitch > 0, vb = b.pitch > 0;
+    if (va != vb)
+        return m_voicedUnvoiced;
+    if (!va)
+        return 0.0;
+    return m_octaveJump * std::fabs(std::log2(a.pitch / b.pitch));
+}
+
+void PitchPath::push(const QVector<Candidate> &voiced, double unvoicedScore, bool shown)
+{
+    Frame f;
+    f.shown = shown;
+    f.candidates.reserve(voiced.size() + 1);
+    f.candidates.append(Candidate{0.0, unvoicedScore});
+    for (const Candidate &c : voiced)
+        if (c.pitch > 0 && std::isfinite(c.pitch) && std::isfinite(c.score))
+            f.candidates.append(c);
+    const int n = f.candidates.size();
+    f.delta.resize(n);
+    f.from.fill(0, n);
+    const Frame *previous = m_frames.empty() ? nullptr : &m_frames.back();
+    double best = -INFINITY;
+    for (int i = 0; i < n; ++i) {
+        double value = f.candidates[i].score;
+        if (previous) {
+            double reach = -INFINITY;
+            for (int j = 0; j < previous->candidates.size(); ++j) {
+                const double v = previous->delta[j]
+                                 - transition(previous->candidates[j], f.candidates[i]);
+                if (v > reach) {
+                    reach = v;
+                    f.from[i] = j;
+                }
+            }
+            value += reach;
+        }
+        f.delta[i] = value;
+        best = std::max(best, value);
+    }
+    // Only differences between paths matter; held near 0 they keep their
+    // precision however long the path runs.
+    for (double &d : f.delta)
+        d -= best;
+    m_frames.push_back(std::move(f));
+    while (int(m_frames.size()) > m_depth + 1)
+        m_frames.pop_front();
+    traceBack();
+}
+
+void PitchPath::traceBack()
+{
+    if (m_frames.empty())
+        return;
+    Frame &newest = m_frames.back();
+    int at = int(std::max_element(newest.delta.cbegin(), newest.delta.cend()) - newest.delta.cbegin());
+    for (int i = int(m_frames.size()) - 1; i >= 0; --i) {
+        m_frames[size_t(i)].chosen = at;
+        at = m_frames[size_t(i)].from[at];
+    }
+}
+
+double PitchPath::pitch(int i, bool raw) const
+{
+    if (i < 0 || i >= held())
+        return 0.0;
+    const Frame &f = m_frames[size_t(i)];
+    if (!raw && !f.shown)
+        return 0.0;
+    return f.candidates[f.chosen].pitch;
+}
+
+} // namespace pitchpath

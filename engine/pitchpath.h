@@ -1,0 +1,89 @@
+#pragma once
+// The pitch path over frames: each frame offers the unvoiced choice and its
+// voiced candidates, and the path that scores best over all frames so far
+// takes one of them per frame (the Viterbi search of autocorrelation pitch
+// trackers). The newest frames are settled only as more arrive: a weak
+// frame at a voice's onset is voiced once the strong frames after it show
+// the voice, and a frame whose peak dips in a fast vibrato stays voiced
+// when the frames around it are. Frames further back than the path's depth
+// keep the value they had when they left it.
+
+#include <QVector>
+
+#include <deque>
+
+namespace pitchpath {
+
+// The standard costs of autocorrelation pitch tracking, for frames 10 ms
+// apart: a change between voiced and unvoiced costs kVoicedUnvoicedCost, a
+// jump between two pitches kOctaveJumpCost per octave. Both are scaled by
+// 0.01 s / the frame step, so that a second of voice costs the same
+// whatever the step (the reference tool's time-step correction).
+constexpr double kVoicedUnvoicedCost = 0.14;
+constexpr double kOctaveJumpCost = 0.35;
+
+// The most voiced candidates a frame keeps, by score (the reference tool's
+// standard).
+constexpr int kMaxCandidates = 15;
+
+// How many frames back the path may still change: the paths that end in a
+// frame's candidates meet again within a few frames, so that a path over
+// ten frames chooses as the path over the whole signal does (measured on
+// speech at every rate: the same values frame for frame from 10 frames to
+// 2 s); never fewer than the rest of the block that the frame came in.
+constexpr int kSettleFrames = 10;
+inline int settleDepth(int framesPerBlock)
+{
+    return framesPerBlock - 1 > kSettleFrames ? framesPerBlock - 1 : kSettleFrames;
+}
+
+struct Candidate {
+    double pitch = 0;  // Hz; 0 for the unvoiced choice
+    double score = 0;  // the frame's own evidence: strength less the octave cost
+};
+
+class PitchPath
+{
+public:
+    // depth: how many frames before the newest the path may still change;
+    // step: seconds between frames (0 or less: 0.01).
+    explicit PitchPath(int depth = 0, double step = 0.01);
+
+    // Forgets every frame: the next one starts a path of its own (after a
+    // gap in the audio, or new settings).
+    void reset();
+
+    // Adds a frame: its unvoiced choice scores `unvoicedScore`, the voiced
+    // candidates their own score. `shown` says whether the dials let the
+    // frame's pitch show; a hidden frame still carries the path.
+    void push(const QVector<Candidate> &voiced, double unvoicedScore, bool shown);
+
+    // Frames held, newest last: at most depth + 1.
+    int held() const { return int(m_frames.size()); }
+    // The best path's pitch at held frame i (0 the oldest held), 0 where the
+    // path is unvoiced or the frame hidden; the pitch before the dials with
+    // `raw`.
+    double pitch(int i, bool raw = false) const;
+    // The best path's pitch at the newest frame, before the dials.
+    double newestRaw() const { return held() ? pitch(held() - 1, true) : 0.0; }
+
+    int depth() const { return m_depth; }
+
+private:
+    struct Frame {
+        QVector<Candidate> candidates; // [0] is the unvoiced choice
+        QVector<double> delta;         // best total score of a path ending in each
+        QVector<int> from;             // the previous frame's candidate on that path
+        bool shown = true;
+        int chosen = 0;                // on the best path after the newest push
+    };
+    double transition(const Candidate &a, const Candidate &b) const;
+    void traceBack();
+
+    int m_depth = 0;
+    double m_voicedUnvoiced = kVoicedUnvoicedCost;
+    double m_octaveJump = kOctaveJumpCost;
+    std::deque<Frame> m_frames;
+};
+
+} // namespace pitchpath
