@@ -111,19 +111,21 @@ bool normalisedAcf(PitchEstimator &e, const QVector<double> &frame, int top, dou
 
 namespace {
 
-// Offers every local maximum of `curve` in from .. last whose lag the frame
-// decorrelates before (on its normalised autocorrelation `acf`).
-void offerPeaks(PathChoice &choice, const double *curve, int size, int from, int last,
+// Offers every local maximum of `curve` (read over first .. size - 1) in
+// from .. last whose lag the frame decorrelates before (on its normalised
+// autocorrelation `acf`).
+void offerPeaks(PathChoice &choice, const double *curve, int first, int size, int from, int last,
                 const double *acf)
 {
     const int end = std::min(last, size - 2);
     for (int k = std::max({from, 1, firstDecorrelated(acf, end)}); k <= end; ++k) {
         if (!(curve[k - 1] < curve[k] && curve[k] >= curve[k + 1]))
             continue;
-        // The parabola's vertex lies at most an eighth of the neighbours'
-        // difference above the peak.
+        // The parabola screens the peaks: its vertex lies at most an eighth
+        // of the neighbours' difference above the peak, and only a peak
+        // whose vertex could beat the best so far is refined.
         if (choice.couldWin(curve[k] + 0.125 * std::fabs(curve[k + 1] - curve[k - 1])))
-            choice.offer(pitchpeaks::refinePeak(curve, k));
+            choice.offer(pitchpeaks::refinePeak(curve, first, size - 1, k));
     }
 }
 
@@ -151,7 +153,7 @@ void pitchAcf(PitchEstimator &estimator, const QVector<double> &frame, double &p
     if (!normalisedAcf(estimator, frame, top, work) || periodPastRange(work, top, estimator.minLag, last))
         return;
     PathChoice choice = pathChoice(estimator, previous);
-    offerPeaks(choice, work, top + 1, estimator.minLag, last, work);
+    offerPeaks(choice, work, 0, top + 1, estimator.minLag, last, work);
     estimator.lastPitch = choice.pitch();
     if (passesGates(estimator, frame))
         pitch = estimator.lastPitch;
@@ -178,11 +180,14 @@ void pitchAmdf(PitchEstimator &estimator, const QVector<double> &frame, double &
     const double *x = estimator.centred.constData();
     if (!estimator.acfFft)
         return;
+    // From the refinement's depth below the search on, so that a peak near
+    // the range's top is interpolated as one further in.
+    const int first = std::max(from - 1 - pitchpeaks::kSincDepth, 0);
     amdfStrengths(*estimator.acfFft, estimator.windowSpectrum, x, estimator.window.constData(), n,
-                  from - 1, std::min(last + 1, n - 1), estimator.amdfScratch.data(),
+                  first, std::min(last + 1, n - 1), estimator.amdfScratch.data(),
                   estimator.amdfSingle.data(), work);
     PathChoice choice = pathChoice(estimator, previous);
-    offerPeaks(choice, work, std::min(last + 2, n), from, last, acf);
+    offerPeaks(choice, work, first, std::min(last + 2, n), from, last, acf);
     estimator.lastPitch = choice.pitch();
     if (passesGates(estimator, frame))
         pitch = estimator.lastPitch;
@@ -260,7 +265,7 @@ void pitchCepstrum(FftTransform &analyzerFft, PitchEstimator &estimator,
     if (periodPastRange(r, top, from, lastSearched(estimator)) || firstDecorrelated(r, at) > at)
         return;
     PathChoice choice = pathChoice(estimator, previous);
-    choice.offer(pitchpeaks::refinePeak(r, at));
+    choice.offer(pitchpeaks::refinePeak(r, 0, top, at));
     estimator.lastPitch = choice.pitch();
     if (passesGates(estimator, frame))
         pitch = estimator.lastPitch;

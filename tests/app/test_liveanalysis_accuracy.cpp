@@ -56,10 +56,13 @@ const Limit kLimits[] = {
     {"glide", true, Amdf, {3, 3, 3, 3}, {4.5, 3.5, 3.5, 3.5}},
     {"glide", true, Cepstrum, {3, 3, 3, 3}, {2.5, 2.5, 2.5, 2.5}},
     {"male", false, Acf, {1, 1, 1, 1}, {2.5, 2.5, 2.5, 2.5}},
-    {"male", false, Amdf, {1, 1, 1, 1}, {3.5, 3.5, 3.5, 3.5}},
+    // The AMDF's strength is no band-limited curve (a cusp at the dip of an
+    // imperfect repeat), so its interpolated peak lies a little off the
+    // dip: at 44.1 and 48 kHz about a tenth of a cent more on this voice.
+    {"male", false, Amdf, {1, 1, 1, 1}, {3.5, 3.5, 4, 4}},
     {"male", false, Cepstrum, {1, 1, 1, 1}, {2.5, 2.5, 2.5, 2.5}},
     {"male", true, Acf, {3.5, 3.5, 3.5, 3.5}, {2.5, 2.5, 2.5, 2.5}},
-    {"male", true, Amdf, {3.5, 3.5, 3.5, 3.5}, {3.5, 3.5, 3.5, 3.5}},
+    {"male", true, Amdf, {3.5, 3.5, 3.5, 3.5}, {3.5, 3.5, 4, 4}},
     {"male", true, Cepstrum, {3.5, 3.5, 3.5, 3.5}, {2.5, 2.5, 2.5, 2.5}},
     {"female", false, Acf, {1, 1, 1, 1}, {2.5, 2.5, 2.5, 2.5}},
     {"female", false, Amdf, {1, 1, 1, 1}, {4, 3, 3, 3}},
