@@ -211,6 +211,7 @@ void LiveAnalysis::pushGapFrames(int frames, const Views &views)
 void LiveAnalysis::clearWaiting()
 {
     m_queue.clear();
+    m_path.reset();
 }
 
 void LiveAnalysis::runBlock(const Views &views)
@@ -245,19 +246,33 @@ void LiveAnalysis::computePitch()
 {
     AnalysisStore &s = m_store;
     pitchesAlongPath(m_analyzer.fft, m_estimator, m_path, s.plainFrames, s.frameValues);
-    const int n = s.frameValues.size();
-    // The frames before the block that the path still holds are drawn again
-    // as it now runs.
-    const int held = m_path.held();
-    QVector<double> &y = s.pitch.y;
-    const int earlier = std::min({held - n, m_pitchHeard, y.size()});
-    for (int j = 0; j < earlier; ++j)
-        y[y.size() - earlier + j] = m_path.pitch(held - n - earlier + j);
-    if (m_pitches.size() == s.frameValues.size())
-        m_pitches = s.frameValues;
     pushChartSeries(s.pitch, s.frameValues);
     if (s.frameValues.size() <= s.pitch.y.size())
         m_pitchHeard = std::min(m_pitchHeard + s.frameValues.size(), s.pitch.y.size());
+    showHeldPitches();
+}
+
+void LiveAnalysis::showHeldPitches()
+{
+    // Every frame the path still holds is drawn as it now runs, the newest
+    // block's among them.
+    const int held = m_path.held();
+    QVector<double> &y = m_store.pitch.y;
+    const int n = std::min({held, m_pitchHeard, int(y.size())});
+    for (int j = 0; j < n; ++j)
+        y[y.size() - n + j] = m_path.pitch(held - n + j);
+    if (n > 0)
+        pushChartSeries(m_store.pitch, {}); // the series' range again
+    const int frames = m_pitches.size();
+    if (held >= frames)
+        for (int i = 0; i < frames; ++i)
+            m_pitches[i] = m_path.pitch(held - frames + i);
+}
+
+void LiveAnalysis::endOfSource()
+{
+    m_path.finish();
+    showHeldPitches();
 }
 
 void LiveAnalysis::computeSpectral()

@@ -124,8 +124,12 @@ public:
     // kMinBacklogSeconds, so a burst of the sound server always passes.
     qint64 maxPendingSamples() const;
     static constexpr int kMinBacklogSeconds = 3;
-    // Forgets the samples waiting (a new source); the store stays.
+    // Forgets the samples waiting and the pitch path (a new source); the
+    // store stays.
     void clearWaiting();
+    // The source has ended (a file played to its end): the pitch path takes
+    // its newest frames as if silence followed, and the chart shows them so.
+    void endOfSource();
     int blocksWaiting() const { return m_queue.blocksReady(); }
 
     qint64 analysedBlocks() const { return m_analysedBlocks; }
@@ -178,6 +182,7 @@ private:
     void pushGapFrames(int frames, const Views &views);
     void computeShortTime();
     void computePitch();
+    void showHeldPitches();
     void computeSpectral();
 
     ProcessingSettings m_settings;

@@ -119,6 +119,7 @@ void MainWindow::createConnections()
 
     connect(folder, &FolderWidget::showStatusMesasge, this, &MainWindow::showStatusMessage);
     connect(folder, &FolderWidget::restartPlot, this, &MainWindow::restartPlot);
+    connect(folder, &FolderWidget::idleState, this, &MainWindow::sourceEnded);
     connect(reader, &WavReader::bufferReady, this, &MainWindow::process);
     connect(folder, &FolderWidget::enablePlayButton, ui->actionPlay, &QAction::setEnabled);
     connect(folder, &FolderWidget::enablePlayButton, this, &MainWindow::fileLoaded);

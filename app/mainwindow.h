@@ -94,6 +94,7 @@ private slots:
     void process(QAudioBuffer buffer);
     void showStatusMessage(QString mess);
     void restartPlot();
+    void sourceEnded();
     void play();
     void fileLoaded(bool state);
     void showChartContexMenu(QPoint pos);

@@ -191,6 +191,16 @@ void MainWindow::analyseBuffer(const QAudioBuffer &buffer)
         showBlockTime(m_timer->nsecsElapsed(), blocks);
 }
 
+void MainWindow::sourceEnded()
+{
+    // The file has played to its end: no voice follows its last frames.
+    if (!m_analysis.isBuilt())
+        return;
+    m_analysis.endOfSource();
+    m_pitchChanged = m_pitchChanged || shownViews().pitch;
+    drawCharts();
+}
+
 void MainWindow::showBlockTime(qint64 nsecs, int blocks)
 {
     // The time one 40 ms block took, the redraws shared among the blocks of

@@ -66,6 +66,7 @@ void MainWindow::stopRecording()
         return;
     m_recorder->stop();
     updateRecordIcon();
+    sourceEnded();
 }
 
 void MainWindow::play()

@@ -6,6 +6,8 @@
 #include "engine/vectors.h"
 #include "engine/windows.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -128,16 +130,25 @@ void offer(PitchEstimator &e, const Peak &p)
     e.candidates.append({f, p.strength - pitchpeaks::kOctaveCost * std::log2(std::max(top / f, 1.0))});
 }
 
-void offerPeaks(PitchEstimator &e, const double *curve, int size, int from, int last,
+// The curve is read over first .. size - 1. The parabola through each peak
+// and its neighbours screens them, and the best by its score are placed
+// and weighed by the band-limited interpolation (pitchpeaks.h).
+void offerPeaks(PitchEstimator &e, const double *curve, int first, int size, int from, int last,
                 const double *acf)
 {
+    QVarLengthArray<Peak, 64> screened;
     const int end = std::min(last, size - 2);
     for (int k = std::max({from, 1, firstDecorrelated(acf, end)}); k <= end; ++k) {
         if (!(curve[k - 1] < curve[k] && curve[k] >= curve[k + 1]))
             continue;
         if (curve[k] > 0.5 * kVoicingThreshold)
-            offer(e, pitchpeaks::refinePeak(curve, k));
+            screened.append(pitchpeaks::refinePeak(curve, k - 1, k + 1, k));
     }
+    const int kept = std::min(int(screened.size()), pitchpath::kMaxCandidates);
+    std::partial_sort(screened.begin(), screened.begin() + kept, screened.end(),
+                      [](const Peak &a, const Peak &b) { return a.score() > b.score(); });
+    for (int i = 0; i < kept; ++i)
+        offer(e, pitchpeaks::refinePeak(curve, first, size - 1, screened[i].at));
 }
 
 // Keeps the best candidates, best first, and chooses the frame's pitch
@@ -186,7 +197,7 @@ void pitchAcf(PitchEstimator &estimator, const QVector<double> &frame, double &p
     double *work = estimator.work.data();
     if (!normalisedAcf(estimator, frame, top, work) || periodPastRange(work, top, estimator.minLag, last))
         return;
-    offerPeaks(estimator, work, top + 1, estimator.minLag, last, work);
+    offerPeaks(estimator, work, 0, top + 1, estimator.minLag, last, work);
     choose(estimator, previous);
     endFrame(estimator, frame, pitch);
 }
@@ -211,10 +222,13 @@ void pitchAmdf(PitchEstimator &estimator, const QVector<double> &frame, double &
     const double *x = estimator.centred.constData();
     if (!estimator.acfFft)
         return;
+    // From the refinement's depth below the search on, so that a peak near
+    // the range's top is interpolated as one further in.
+    const int first = std::max(from - 1 - pitchpeaks::kSincDepth, 0);
     amdfStrengths(*estimator.acfFft, estimator.windowSpectrum, x, estimator.window.constData(), n,
-                  from - 1, std::min(last + 1, n - 1), estimator.amdfScratch.data(),
+                  first, std::min(last + 1, n - 1), estimator.amdfScratch.data(),
                   estimator.amdfSingle.data(), work);
-    offerPeaks(estimator, work, std::min(last + 2, n), from, last, acf);
+    offerPeaks(estimator, work, first, std::min(last + 2, n), from, last, acf);
     choose(estimator, previous);
     endFrame(estimator, frame, pitch);
 }
@@ -290,7 +304,7 @@ void pitchCepstrum(FftTransform &analyzerFft, PitchEstimator &estimator,
         if (at < 0 || at < decorrelated || peaks.contains(at))
             continue;
         peaks.append(at);
-        offer(estimator, pitchpeaks::refinePeak(r, at));
+        offer(estimator, pitchpeaks::refinePeak(r, 0, top, at));
     }
     choose(estimator, previous);
     endFrame(estimator, frame, pitch);

@@ -23,8 +23,8 @@
 // weighted by both copies' window (pitchcurves.h). One measure then decides
 // everything. The candidates are the local maxima inside the search (lags
 // minLag .. maxLag - 1, minLag alone when the two are equal), each placed
-// between samples by the parabola through it and its neighbours (pitch =
-// sampleRate / refined lag), and counted only where the frame's
+// between samples by the curve's band-limited interpolation (pitchpeaks.h;
+// pitch = sampleRate / refined lag), and counted only where the frame's
 // autocorrelation falls to 0 or below at a shorter lag, as a zero-mean
 // periodic signal's does, and where that pitch lies within the range's
 // limits (pitchMin .. pitchMax). The frame takes the candidate, or none, that
@@ -73,8 +73,9 @@ struct PitchEstimator {
     bool shown = false;
     // The curve of the last frame that passed the gates: the normalised
     // autocorrelation over lags 0 .. the last lag read (half the frame, or
-    // one past the search), the AMDF's strength over minLag - 1 .. one past
-    // the search, or the cepstrum. Other values are left as they were.
+    // one past the search), the AMDF's strength from the refinement's depth
+    // (pitchpeaks::kSincDepth) below minLag - 1, or from 0, to one past the
+    // search, or the cepstrum. Other values are left as they were.
     QVector<double> work;
     // The frame's normalised autocorrelation for the AMDF and cepstrum
     // methods (frameSize values; empty for the ACF method, whose curve is

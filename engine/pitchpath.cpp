@@ -72,12 +72,35 @@ void PitchPath::traceBack()
 {
     if (m_frames.empty())
         return;
-    Frame &newest = m_frames.back();
-    int at = int(std::max_element(newest.delta.cbegin(), newest.delta.cend()) - newest.delta.cbegin());
+    const Frame &newest = m_frames.back();
+    traceBackFrom(int(std::max_element(newest.delta.cbegin(), newest.delta.cend()) - newest.delta.cbegin()));
+}
+
+void PitchPath::traceBackFrom(int chosen)
+{
+    int at = chosen;
     for (int i = int(m_frames.size()) - 1; i >= 0; --i) {
         m_frames[size_t(i)].chosen = at;
         at = m_frames[size_t(i)].from[at];
     }
+}
+
+void PitchPath::finish()
+{
+    if (m_frames.empty())
+        return;
+    const Frame &newest = m_frames.back();
+    const Candidate silence;
+    int best = 0;
+    double reach = -INFINITY;
+    for (int j = 0; j < newest.candidates.size(); ++j) {
+        const double v = newest.delta[j] - transition(newest.candidates[j], silence);
+        if (v > reach) {
+            reach = v;
+            best = j;
+        }
+    }
+    traceBackFrom(best);
 }
 
 double PitchPath::pitch(int i, bool raw) const

@@ -58,6 +58,11 @@ public:
     // frame's pitch show; a hidden frame still carries the path.
     void push(const QVector<Candidate> &voiced, double unvoicedScore, bool shown);
 
+    // The signal has ended: the held frames are chosen as if unvoiced frames
+    // followed, so a voice at the very end pays for its end as one before
+    // a pause does. Frames pushed after it go on from the path as it was.
+    void finish();
+
     // Frames held, newest last: at most depth + 1.
     int held() const { return int(m_frames.size()); }
     // The best path's pitch at held frame i (0 the oldest held), 0 where the
@@ -79,6 +84,7 @@ private:
     };
     double transition(const Candidate &a, const Candidate &b) const;
     void traceBack();
+    void traceBackFrom(int chosen);
 
     int m_depth = 0;
     double m_voicedUnvoiced = kVoicedUnvoicedCost;

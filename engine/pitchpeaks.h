@@ -20,11 +20,21 @@ struct Peak {
     double score() const;
 };
 
-// The parabola through c[k - 1], c[k], c[k + 1] (a local maximum): its vertex
-// (within half a lag of k) and height. A height above 1, which only a
+// The peak at the local maximum c[k] of a curve readable over c[lo .. hi]
+// (lo < k < hi), placed between samples by band-limited interpolation: the
+// curve's windowed-sinc interpolation (kSincDepth samples each side, fewer
+// where the curve ends nearer, under a raised cosine over them) is
+// maximised within a lag of k, from the vertex of the parabola through
+// c[k - 1], c[k], c[k + 1]. A sharp peak that falls between samples is
+// sampled well below its top, and the parabola through those samples both
+// misplaces and underrates it; the interpolation restores both. The height
+// is the interpolation's there. Where only the neighbours can be read, the
+// parabola's vertex serves; where the three samples bend no way down (a
+// flat top), the whole lag k and c[k]. A height above 1, which only a
 // window's overlap too short for its lag gives, is reflected to its
 // inverse, as an overshoot is no better a repeat.
-Peak refinePeak(const double *c, int k);
+constexpr int kSincDepth = 70;
+Peak refinePeak(const double *c, int lo, int hi, int k);
 
 // The best local maximum of c among the lags from .. last, by score: a lag
 // counts with a neighbour on each side inside c[0 .. size - 1], rising

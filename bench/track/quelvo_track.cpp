@@ -178,6 +178,13 @@ int main(int argc, char **argv)
         double centre, pitch, energy, rate;
     };
     std::vector<Line> lines;
+    // The frames the path still holds take its pitch as it now runs.
+    const auto takePath = [&] {
+        const pitchpath::PitchPath &track = chain.pitchPath();
+        const int held = std::min<int>(track.held(), int(lines.size()));
+        for (int i = 0; i < held; ++i)
+            lines[lines.size() - size_t(held) + size_t(i)].pitch = track.pitch(track.held() - held + i);
+    };
     const qint64 blockBytes = qint64(chain.blockSize()) * 2;
     while (!file.atEnd()) {
         const QByteArray bytes = file.read(blockBytes);
@@ -192,12 +199,12 @@ int main(int argc, char **argv)
                 const double centre = (chain.newestBlockStart() + chain.frameOffset(i) + halfWindow) / rate;
                 lines.push_back({centre, 0.0, energies[i], rates[i]});
             }
-            const pitchpath::PitchPath &path = chain.pitchPath();
-            const int held = std::min<int>(path.held(), int(lines.size()));
-            for (int i = 0; i < held; ++i)
-                lines[lines.size() - size_t(held) + size_t(i)].pitch = path.pitch(path.held() - held + i);
+            takePath();
         }
     }
+    // The file ends here: its last frames are taken as if silence followed.
+    chain.endOfSource();
+    takePath();
     for (const Line &l : lines)
         std::printf("%.5f %.3f %.3f %.5f\n", l.centre, l.pitch, l.energy, l.rate);
     if (chain.analysedBlocks() == 0)

@@ -56,10 +56,13 @@ const Limit kLimits[] = {
     {"glide", true, Amdf, {3, 3, 3, 3}, {4.5, 3.5, 3.5, 3.5}},
     {"glide", true, Cepstrum, {3, 3, 3, 3}, {2.5, 2.5, 2.5, 2.5}},
     {"male", false, Acf, {1, 1, 1, 1}, {2.5, 2.5, 2.5, 2.5}},
-    {"male", false, Amdf, {1, 1, 1, 1}, {3.5, 3.5, 3.5, 3.5}},
+    // The AMDF's strength is no band-limited curve (a cusp at the dip of an
+    // imperfect repeat), so its interpolated peak lies a little off the
+    // dip: at 44.1 and 48 kHz about a tenth of a cent more on this voice.
+    {"male", false, Amdf, {1, 1, 1, 1}, {3.5, 3.5, 4, 4}},
     {"male", false, Cepstrum, {1, 1, 1, 1}, {2.5, 2.5, 2.5, 2.5}},
     {"male", true, Acf, {3.5, 3.5, 3.5, 3.5}, {2.5, 2.5, 2.5, 2.5}},
-    {"male", true, Amdf, {3.5, 3.5, 3.5, 3.5}, {3.5, 3.5, 3.5, 3.5}},
+    {"male", true, Amdf, {3.5, 3.5, 3.5, 3.5}, {3.5, 3.5, 4, 4}},
     {"male", true, Cepstrum, {3.5, 3.5, 3.5, 3.5}, {2.5, 2.5, 2.5, 2.5}},
     {"female", false, Acf, {1, 1, 1, 1}, {2.5, 2.5, 2.5, 2.5}},
     {"female", false, Amdf, {1, 1, 1, 1}, {4, 3, 3, 3}},
@@ -72,10 +75,12 @@ const Limit kLimits[] = {
     // autocorrelation's peak stays under the voicing threshold and it gets
     // no pitch; the AMDF's strength, on the same scale only for a noise-like
     // signal, keeps more of them. The mean error is that of a frame against
-    // its centre.
-    {"vibrato", false, Acf, {40, 38, 38, 38}, {17, 17, 17, 17}},
+    // its centre. The path over frames weighs a run of such frames as a
+    // whole: it leaves a slightly different set of them voiced, at 8 kHz
+    // ones read a little further from their centre.
+    {"vibrato", false, Acf, {40, 39, 38, 38}, {18.5, 17, 17, 17}},
     {"vibrato", false, Amdf, {11, 10, 10, 10}, {25, 25, 25, 25}},
-    {"vibrato", false, Cepstrum, {41, 38, 38, 38}, {17, 17, 17, 17}},
+    {"vibrato", false, Cepstrum, {41, 39, 38, 38}, {18.5, 17, 17, 17}},
 };
 
 TEST(LiveAnalysisAccuracy, VoicesScoreWithinTheirLimitsAtEveryRateAndMethod)

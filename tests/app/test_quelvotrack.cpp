@@ -100,19 +100,25 @@ TEST(QuelvoTrackTest, PrintsTheChainsFramesOfAKnownFile)
         LiveAnalysis chain(c.settings, c.rate);
         QVector<Line> want;
         QVector<double> energies, rates;
+        // The path may still change the frames it holds, and the file's end
+        // settles the last ones: the file's lines show each frame as the
+        // path last left it.
+        const auto takePath = [&] {
+            const pitchpath::PitchPath &path = chain.pitchPath();
+            const int held = std::min(path.held(), int(want.size()));
+            for (int i = 0; i < held; ++i)
+                want[want.size() - held + i].pitch = path.pitch(path.held() - held + i);
+        };
         chain.analyseSamples(as16Bit(x), LiveAnalysis::Views{false, true, false}, [&] {
             chain.gateMeasures(energies, rates);
             for (int i = 0; i < chain.frameCount(); ++i)
                 want.append({(chain.newestBlockStart() + chain.frameOffset(i) + chain.windowSamples() / 2.0)
                                  / c.rate,
                              chain.pitches()[i], energies[i], rates[i]});
-            // The path may still change the frames it holds: the file's
-            // lines show each frame as the path last left it.
-            const pitchpath::PitchPath &path = chain.pitchPath();
-            const int held = std::min(path.held(), int(want.size()));
-            for (int i = 0; i < held; ++i)
-                want[want.size() - held + i].pitch = path.pitch(path.held() - held + i);
+            takePath();
         });
+        chain.endOfSource();
+        takePath();
         // Whole blocks only: the last part shorter than 40 ms is not analysed.
         EXPECT_EQ(want.size(), x.size() / chain.blockSize() * chain.frameCount());
         ASSERT_EQ(got.size(), want.size());

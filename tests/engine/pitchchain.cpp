@@ -61,6 +61,11 @@ QVector<ChainFrame> runPitchChain(const QVector<double> &signal, const PitchChai
             out.append(f);
         }
     }
+    // The signal ends: its last frames as if silence followed.
+    path.finish();
+    const int held = std::min(path.held(), int(all.size()));
+    for (int i = 0; i < held; ++i)
+        all[all.size() - held + i] = path.pitch(path.held() - held + i);
     for (int k = 0; k < out.size(); ++k)
         out[k].pitch.pitch = all[slot[k]];
     return out;
