@@ -201,13 +201,14 @@ Peak bestPeak(const double *c, int size, int from, int last)
     const int end = std::min(last, size - 2);
     // As the estimator's search, the parabola screens the peaks: only one
     // whose vertex (at most an eighth of the neighbours' difference above
-    // the peak), less the octave cost at the first lag, beats the best so
-    // far is refined.
-    const double leastCost = kOctaveCost * std::log2(begin - 0.5);
+    // the peak, within half a lag of it), less the octave cost there, beats
+    // the best so far is refined.
     for (int k = begin; k <= end; ++k) {
         if (!(c[k - 1] < c[k] && c[k] >= c[k + 1]))
             continue;
-        if (best.at >= 0 && c[k] + 0.125 * std::fabs(c[k + 1] - c[k - 1]) - leastCost <= bestScore)
+        if (best.at >= 0
+            && c[k] + 0.125 * std::fabs(c[k + 1] - c[k - 1]) - kOctaveCost * std::log2(k - 0.5)
+                   <= bestScore)
             continue;
         const Peak p = refinePeak(c, 0, size - 1, k);
         const double score = p.score();
