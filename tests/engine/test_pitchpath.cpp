@@ -158,3 +158,32 @@ TEST(PitchPath, IgnoresCandidatesWithoutAPitch)
     path.push({{0, 5.0}, {-100, 5.0}, {NAN, 5.0}, {200, NAN}}, kUnvoiced, true);
     EXPECT_EQ(path.pitch(0), 0);
 }
+
+// At the signal's end no frame follows, so a weak voice in the last frames
+// would pay only its onset. finish() settles them as if silence followed
+// (frames 20 ms apart: an onset and an end each cost 0.07); frames that
+// come after it go on from the path as it was.
+TEST(PitchPath, FinishSettlesTheLastFramesAsIfSilenceFollowed)
+{
+    PitchPath path(10, 0.02);
+    feed(path, {0, 0});
+    feed(path, {0, 0});
+    feed(path, {300, 0.55}); // 0.55 - 0.07 beats 0.45, 0.55 - 2 x 0.07 does not
+    EXPECT_EQ(heldPitches(path), (QVector<double>{0, 0, 300}));
+    path.finish();
+    EXPECT_EQ(heldPitches(path), (QVector<double>{0, 0, 0}));
+    path.finish();
+    EXPECT_EQ(heldPitches(path), (QVector<double>{0, 0, 0})) << "finishing twice is finishing once";
+    feed(path, {300, 0.90});
+    EXPECT_EQ(heldPitches(path), (QVector<double>{0, 0, 300, 300}));
+
+    PitchPath strong(10, 0.02);
+    feed(strong, {0, 0});
+    feed(strong, {200, 0.90});
+    strong.finish();
+    EXPECT_EQ(heldPitches(strong), (QVector<double>{0, 200})) << "a clear voice at the end stays";
+
+    PitchPath empty(10, 0.02);
+    empty.finish();
+    EXPECT_EQ(empty.held(), 0);
+}
