@@ -28,9 +28,10 @@ constexpr int kMaxCandidates = 15;
 
 // How many frames back the path may still change: the paths that end in a
 // frame's candidates meet again within a few frames, so that a path over
-// ten frames chooses as the path over the whole signal does (measured on
-// speech at every rate: the same values frame for frame from 10 frames to
-// 2 s); never fewer than the rest of the block that the frame came in.
+// ten frames chooses as a far longer one does (measured on real speech at
+// 8 and 44.1 kHz, every method: frame for frame the same values as a path
+// 400 frames deep); never fewer than the rest of the block that the frame
+// came in.
 constexpr int kSettleFrames = 10;
 inline int settleDepth(int framesPerBlock)
 {
