@@ -7,7 +7,6 @@
 #include "settings/processingindexmaps.h"
 
 #include <algorithm>
-#include <cmath>
 #include <iostream>
 #include <limits>
 
@@ -42,8 +41,8 @@ bool LiveAnalysis::rebuild(const ProcessingSettings &settings, int sampleRate)
     // A pitch maximum above the rate gives lag 0, which no period has.
     m_estimator.minLag = std::max(m_estimator.minLag, 1);
     setVoicingTolerance(m_estimator.thresholds, s.tolerance);
-    m_path = pitchpath::PitchPath(pitchpath::settleDepth(m_frameBuffer.frameCount), m_frameBuffer.hopTime);
     setVoicingLevel(m_estimator.thresholds, s.level);
+    m_path = pitchpath::PitchPath(pitchpath::settleDepth(m_frameBuffer.frameCount), m_frameBuffer.hopTime);
 
     // Held within the lists: the store's tables are shaped for these.
     m_shortTimeMethod = s.shortTimeMethod == 1 ? 1 : 0;
@@ -256,17 +255,9 @@ void LiveAnalysis::showHeldPitches()
 {
     // Every frame the path still holds is drawn as it now runs, the newest
     // block's among them.
-    const int held = m_path.held();
-    QVector<double> &y = m_store.pitch.y;
-    const int n = std::min({held, m_pitchHeard, int(y.size())});
-    for (int j = 0; j < n; ++j)
-        y[y.size() - n + j] = m_path.pitch(held - n + j);
-    if (n > 0)
+    if (m_path.overwriteNewest(m_store.pitch.y, m_pitchHeard) > 0)
         pushChartSeries(m_store.pitch, {}); // the series' range again
-    const int frames = m_pitches.size();
-    if (held >= frames)
-        for (int i = 0; i < frames; ++i)
-            m_pitches[i] = m_path.pitch(held - frames + i);
+    m_path.overwriteNewest(m_pitches);
 }
 
 void LiveAnalysis::endOfSource()

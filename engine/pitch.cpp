@@ -113,12 +113,9 @@ bool normalisedAcf(PitchEstimator &e, const QVector<double> &frame, int top, dou
 
 namespace {
 
-// The frame's voiced candidates (e.collected, best first, at most
-// pitchpath::kMaxCandidates): every local maximum of `curve` in from .. last
-// that rises above half the voicing threshold, whose lag the frame
-// decorrelates before (on its normalised autocorrelation `acf`) and whose
-// refined pitch lies within the range's limits, scored by its strength less
-// the octave cost under the shortest lag's pitch.
+// Adds a refined peak to the frame's voiced candidates (e.candidates) when
+// its pitch lies within the range's limits, scored by its strength less the
+// octave cost under the shortest lag's pitch.
 void offer(PitchEstimator &e, const Peak &p)
 {
     if (p.at < 0 || !(p.lag > 0))
@@ -130,9 +127,12 @@ void offer(PitchEstimator &e, const Peak &p)
     e.candidates.append({f, p.strength - pitchpeaks::kOctaveCost * std::log2(std::max(top / f, 1.0))});
 }
 
-// The curve is read over first .. size - 1. The parabola through each peak
-// and its neighbours screens them, and the best by its score are placed
-// and weighed by the band-limited interpolation (pitchpeaks.h).
+// Offers the local maxima of `curve` (read over first .. size - 1) in
+// from .. last that rise above half the voicing threshold and whose lag the
+// frame decorrelates before (on its normalised autocorrelation `acf`). The
+// parabola through each peak and its neighbours screens them, and the
+// pitchpath::kMaxCandidates best by its score are placed and weighed by the
+// band-limited interpolation (pitchpeaks.h).
 void offerPeaks(PitchEstimator &e, const double *curve, int first, int size, int from, int last,
                 const double *acf)
 {
@@ -151,18 +151,11 @@ void offerPeaks(PitchEstimator &e, const double *curve, int first, int size, int
         offer(e, pitchpeaks::refinePeak(curve, first, size - 1, screened[i].at));
 }
 
-// Keeps the best candidates, best first, and chooses the frame's pitch
-// along the path from the last frame's (e.lastPitch before this frame:
-// `previous`).
+// Chooses the frame's pitch along the path from the last frame's
+// (e.lastPitch before this frame: `previous`).
 void choose(PitchEstimator &e, double previous)
 {
-    QVector<pitchpath::Candidate> &c = e.candidates;
-    std::stable_sort(c.begin(), c.end(), [](const pitchpath::Candidate &a, const pitchpath::Candidate &b) {
-        return a.score > b.score;
-    });
-    if (c.size() > pitchpath::kMaxCandidates)
-        c.resize(pitchpath::kMaxCandidates);
-    e.lastPitch = chooseAfter(c, previous);
+    e.lastPitch = chooseAfter(e.candidates, previous);
 }
 
 // Starts a frame: no candidates, not shown, no pitch yet.

@@ -68,7 +68,8 @@ struct PitchEstimator {
     double pitchMax = 0;
     double lastPitch = 0;           // the last frame's pitch before the dials' gates (0: none)
     // The last frame's voiced candidates for a path over frames
-    // (pitchpath.h), best first, and whether the dials let its pitch show.
+    // (pitchpath.h; at most pitchpath::kMaxCandidates), and whether the
+    // dials let its pitch show.
     QVector<pitchpath::Candidate> candidates;
     bool shown = false;
     // The curve of the last frame that passed the gates: the normalised

@@ -103,6 +103,21 @@ void PitchPath::finish()
     traceBackFrom(best);
 }
 
+int PitchPath::overwriteNewest(QVector<double> &track, int room) const
+{
+    const int n = std::min({held(), room, int(track.size())});
+    int changed = 0;
+    for (int j = 0; j < n; ++j) {
+        double &v = track[track.size() - n + j];
+        const double now = pitch(held() - n + j);
+        if (!(v == now)) {
+            v = now;
+            ++changed;
+        }
+    }
+    return changed;
+}
+
 double PitchPath::pitch(int i, bool raw) const
 {
     if (i < 0 || i >= held())

@@ -10,6 +10,7 @@
 
 #include <QVector>
 
+#include <climits>
 #include <deque>
 
 namespace pitchpath {
@@ -70,10 +71,10 @@ public:
     // path is unvoiced or the frame hidden; the pitch before the dials with
     // `raw`.
     double pitch(int i, bool raw = false) const;
-    // The best path's pitch at the newest frame, before the dials.
-    double newestRaw() const { return held() ? pitch(held() - 1, true) : 0.0; }
-
-    int depth() const { return m_depth; }
+    // Writes the held frames' pitches (as pitch) over the newest values of
+    // `track`, one value per frame with the newest last, at most `room` of
+    // them: the track as the path now runs. Returns how many values changed.
+    int overwriteNewest(QVector<double> &track, int room = INT_MAX) const;
 
 private:
     struct Frame {

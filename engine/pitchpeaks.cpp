@@ -236,22 +236,6 @@ int climbToPeak(const double *c, int size, int from, int last, int lag)
     return -1;
 }
 
-int cepstralPeak(const double *c, int n, int from, int last)
-{
-    int best = -1;
-    double bestScore = 0;
-    for (int q = std::max(from, 1); q <= std::min(last, n - 2); ++q) {
-        if (!(c[q - 1] < c[q] && c[q] >= c[q + 1]))
-            continue;
-        const double score = c[q] + std::max(c[q - 1], c[q + 1]);
-        if (best < 0 || score > bestScore) {
-            bestScore = score;
-            best = q;
-        }
-    }
-    return best;
-}
-
 QVector<int> cepstralPeaks(const double *c, int n, int from, int last, int count)
 {
     QVector<QPair<double, int>> peaks;

@@ -46,12 +46,11 @@ Peak bestPeak(const double *c, int size, int from, int last);
 // time, within from .. last; -1 when the climb runs off those lags.
 int climbToPeak(const double *c, int size, int from, int last, int lag);
 
-// The quefrency of the strongest cepstral peak in from .. last: a local
-// maximum, scored with its larger neighbour, since a period that falls
-// between two samples splits its peak over both and would otherwise lose to
-// a rahmonic that falls on one. Of equal scores the first is kept; -1: none.
-int cepstralPeak(const double *c, int n, int from, int last);
-// The quefrencies of the `count` strongest such peaks, strongest first.
+// The quefrencies of the `count` strongest cepstral peaks in from .. last,
+// strongest first: local maxima, each scored with its larger neighbour,
+// since a period that falls between two samples splits its peak over both
+// and would otherwise lose to a rahmonic that falls on one. Of equal scores
+// the first is kept.
 QVector<int> cepstralPeaks(const double *c, int n, int from, int last, int count);
 
 } // namespace pitchpeaks

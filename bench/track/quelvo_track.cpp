@@ -175,16 +175,11 @@ int main(int argc, char **argv)
     // The path may still change its newest frames as more come, so the lines
     // are printed once the whole file has been read.
     struct Line {
-        double centre, pitch, energy, rate;
+        double centre, energy, rate;
     };
     std::vector<Line> lines;
-    // The frames the path still holds take its pitch as it now runs.
-    const auto takePath = [&] {
-        const pitchpath::PitchPath &track = chain.pitchPath();
-        const int held = std::min<int>(track.held(), int(lines.size()));
-        for (int i = 0; i < held; ++i)
-            lines[lines.size() - size_t(held) + size_t(i)].pitch = track.pitch(track.held() - held + i);
-    };
+    QVector<double> pitches; // one per line; the path's frames as it now runs
+
     const qint64 blockBytes = qint64(chain.blockSize()) * 2;
     while (!file.atEnd()) {
         const QByteArray bytes = file.read(blockBytes);
@@ -197,16 +192,18 @@ int main(int argc, char **argv)
             chain.gateMeasures(energies, rates);
             for (int i = 0; i < chain.frameCount(); ++i) {
                 const double centre = (chain.newestBlockStart() + chain.frameOffset(i) + halfWindow) / rate;
-                lines.push_back({centre, 0.0, energies[i], rates[i]});
+                lines.push_back({centre, energies[i], rates[i]});
             }
-            takePath();
+            pitches += chain.pitches();
+            chain.pitchPath().overwriteNewest(pitches);
         }
     }
     // The file ends here: its last frames are taken as if silence followed.
     chain.endOfSource();
-    takePath();
-    for (const Line &l : lines)
-        std::printf("%.5f %.3f %.3f %.5f\n", l.centre, l.pitch, l.energy, l.rate);
+    chain.pitchPath().overwriteNewest(pitches);
+    for (size_t i = 0; i < lines.size(); ++i)
+        std::printf("%.5f %.3f %.3f %.5f\n", lines[i].centre, pitches[int(i)], lines[i].energy,
+                    lines[i].rate);
     if (chain.analysedBlocks() == 0)
         std::fprintf(stderr, "quelvo-track: %s is shorter than one 40 ms block; no frame analysed\n",
                      qPrintable(path));

@@ -36,9 +36,7 @@ QVector<ChainFrame> runPitchChain(const QVector<double> &signal, const PitchChai
         const QVector<QVector<double>> &frames = c.plainFrames ? plain : emphasised;
         pitchesAlongPath(fft, pe, path, frames, pitches);
         all += pitches;
-        const int held = std::min(path.held(), int(all.size()));
-        for (int i = 0; i < held; ++i)
-            all[all.size() - held + i] = path.pitch(path.held() - held + i);
+        path.overwriteNewest(all);
         const int end = (b + 1) * n; // the last frame ends with the newest sample
         for (int i = 0; i < fb.frameCount; ++i) {
             const int start = end - fb.ringSize + i * fb.hopSamples;
@@ -63,9 +61,7 @@ QVector<ChainFrame> runPitchChain(const QVector<double> &signal, const PitchChai
     }
     // The signal ends: its last frames as if silence followed.
     path.finish();
-    const int held = std::min(path.held(), int(all.size()));
-    for (int i = 0; i < held; ++i)
-        all[all.size() - held + i] = path.pitch(path.held() - held + i);
+    path.overwriteNewest(all);
     for (int k = 0; k < out.size(); ++k)
         out[k].pitch.pitch = all[slot[k]];
     return out;

@@ -113,11 +113,11 @@ TEST(PitchPath, SettlesFramesPastItsDepthAndResets)
     feed(path, {200, 0.90});
     EXPECT_EQ(path.held(), 3);
     EXPECT_EQ(heldPitches(path), (QVector<double>{200, 200, 200}));
-    EXPECT_EQ(path.newestRaw(), 200);
+    EXPECT_EQ(path.pitch(path.held() - 1, true), 200);
 
     path.reset();
     EXPECT_EQ(path.held(), 0);
-    EXPECT_EQ(path.newestRaw(), 0);
+    EXPECT_EQ(path.pitch(path.held() - 1, true), 0);
     EXPECT_EQ(path.pitch(0), 0) << "nothing held";
     feed(path, {200, 0.40});
     EXPECT_EQ(heldPitches(path), (QVector<double>{0}))
