@@ -61,6 +61,13 @@ bool parentSpoke()
     return spoke;
 }
 
+// How the child ended: "(exit N)", or the signal that killed it.
+QString exitLine(const QProcess &child)
+{
+    return child.exitStatus() == QProcess::CrashExit ? QStringLiteral("(killed by signal %1)").arg(child.exitCode())
+                                                     : QStringLiteral("(exit %1)").arg(child.exitCode());
+}
+
 // Runs one child case against `server`, taking it away once the child says
 // `takeAwayAfter`, for `absentMs`, and tells the child when it is back.
 QStringList converse(const char *childCase, PrivateServer &server, const QString &takeAwayAfter, int absentMs)
@@ -69,6 +76,10 @@ QStringList converse(const char *childCase, PrivateServer &server, const QString
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PULSE_SERVER", server.address());
     env.remove("PULSE_SOURCE");
+    // What the child prints on its error stream (a sanitizer's report, an
+    // assertion of the sound library) comes among its lines, so a child that
+    // dies after its case passed says why.
+    child.setProcessChannelMode(QProcess::MergedChannels);
     testsupport::startChildCase(child, "ServerLossChild", childCase, env);
     if (!child.waitForStarted())
         return {"child did not start"};
@@ -101,8 +112,7 @@ QStringList converse(const char *childCase, PrivateServer &server, const QString
         lines << "(child hung)";
     }
     readLines();
-    lines << QString::fromLocal8Bit(child.readAll());
-    lines << QStringLiteral("(exit %1)").arg(child.exitCode());
+    lines << QString::fromLocal8Bit(child.readAll()) << exitLine(child);
     return lines;
 }
 
@@ -183,6 +193,7 @@ TEST(ServerLate, PlaybackStartedWithoutAServerPlaysOnceItRuns)
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PULSE_SERVER", server.address());
+    child.setProcessChannelMode(QProcess::MergedChannels);
     testsupport::startChildCase(child, "ServerLossChild", "PlaybackBeforeTheServer", env);
     ASSERT_TRUE(child.waitForStarted());
     QStringList lines;
@@ -208,7 +219,7 @@ TEST(ServerLate, PlaybackStartedWithoutAServerPlaysOnceItRuns)
         lines << "(child hung)";
     }
     readLines();
-    lines << QString::fromLocal8Bit(child.readAll()) << QStringLiteral("(exit %1)").arg(child.exitCode());
+    lines << QString::fromLocal8Bit(child.readAll()) << exitLine(child);
     const std::string all = lines.join('\n').toStdString();
     const QString first = lineStarting(lines, "refused ");
     EXPECT_TRUE(first.contains("cannot be reached")) << all;
