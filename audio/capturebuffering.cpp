@@ -68,12 +68,38 @@ bool isUnbuffered(GstElement *element)
     return value && g_strcmp0(value->value_nick, "unbuffered") == 0;
 }
 
+// An audio source (pulsesrc, also the one autoaudiosrc makes inside
+// itself): its buffer time is also what its record stream asks the sound
+// server to hold (maxlength), and the server drops, unqueued, whatever more
+// arrives at once or waits unread. Its latency time, the size of the pieces
+// it reads (fragsize), stays as it is, and with it the capture's latency.
+bool isAudioSource(GstElement *element)
+{
+    // Looked up each time: the type exists only once GStreamer's audio
+    // library is loaded, and elements are made seldom.
+    const GType base = g_type_from_name("GstAudioBaseSrc");
+    return base && G_TYPE_CHECK_INSTANCE_TYPE(element, base);
+}
+
+void holdEnoughInput(GstElement *element)
+{
+    GParamSpec *param = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "buffer-time");
+    if (!param || G_PARAM_SPEC_VALUE_TYPE(param) != G_TYPE_INT64)
+        return;
+    gint64 us = 0;
+    g_object_get(G_OBJECT(element), "buffer-time", &us, nullptr);
+    if (us < kCaptureBufferUs)
+        g_object_set(G_OBJECT(element), "buffer-time", gint64(kCaptureBufferUs), nullptr);
+}
+
 // Called by GStreamer for every element made in the process, in the thread
 // that makes it.
 void elementMade(GObject *, GstClockTime, GstElement *element)
 {
     if (isSink(element))
         makeUnbuffered(element);
+    else if (isAudioSource(element))
+        holdEnoughInput(element);
 }
 
 void padAdded(GObject *, GstClockTime, GstElement *element, GstPad *pad)

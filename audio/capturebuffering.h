@@ -2,14 +2,22 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 // The studio's hooks into Qt's GStreamer capture pipelines (the back end on
 // every Linux the studio runs on): one tracer for the process, which
 // - makes every file sink write each buffer as it comes instead of in 64 KiB
 //   blocks, so a killed program loses only what was still in flight, at any
 //   sample rate ("prompt writing");
+// - gives every audio source a buffer of kCaptureBufferUs, so a source that
+//   hands over seconds at once, or a capture thread held up as long, loses
+//   nothing (the pieces it reads, and so its latency, stay as small);
 // - hands the raw audio entering a capture's encoder to the CaptureTap that
 //   is arming on this thread (see capturetap.h).
+
+// Input a capture holds before the sound server or its own ring drops any:
+// more than the longest burst or stall it must survive whole (2 s).
+constexpr qint64 kCaptureBufferUs = 4000000;
 
 enum class PromptWriting {
     NotTried, // GStreamer is not running in this process (yet)
