@@ -16,7 +16,8 @@
 //   is arming on this thread (see capturetap.h).
 
 // Input a capture holds before the sound server or its own ring drops any:
-// more than the longest burst or stall it must survive whole (2 s).
+// more than the longest burst or stall a recording lives through (the
+// recorder's stall time-out), at a few hundred KiB even at high rates.
 constexpr qint64 kCaptureBufferUs = 4000000;
 
 enum class PromptWriting {

@@ -85,6 +85,10 @@ struct CaptureTap::Channel {
     std::deque<QAudioBuffer> queue;
     qint64 queuedUs = 0;
     qint64 dropped = 0;
+    // Where the next captured buffer should start (ns), and what the
+    // capture skipped so far (us).
+    GstClockTime expectedPts = GST_CLOCK_TIME_NONE;
+    qint64 capturedGapUs = 0;
     GstCaps *caps = nullptr; // the caps `format` was read from (a reference)
     QAudioFormat format;
 
@@ -92,6 +96,20 @@ struct CaptureTap::Channel {
     {
         if (caps)
             gst_caps_unref(caps);
+    }
+
+    // From the streaming thread, for each buffer in capture order: a start
+    // later than the end of the one before (by more than a frame) is audio
+    // the capture dropped before it reached here.
+    void captured(GstClockTime pts, GstClockTime duration, int rate)
+    {
+        if (!GST_CLOCK_TIME_IS_VALID(pts))
+            return;
+        QMutexLocker lock(&mutex);
+        const GstClockTime frame = GST_SECOND / GstClockTime(qMax(1, rate));
+        if (GST_CLOCK_TIME_IS_VALID(expectedPts) && pts > expectedPts + frame)
+            capturedGapUs += qint64((pts - expectedPts) / GST_USECOND);
+        expectedPts = pts + (GST_CLOCK_TIME_IS_VALID(duration) ? duration : 0);
     }
 
     // From any thread.
@@ -144,8 +162,12 @@ void takeBuffer(CaptureTap::Channel &ch, GstPad *pad, GstBuffer *buffer)
     const QByteArray bytes(reinterpret_cast<const char *>(map.data), int(map.size));
     gst_buffer_unmap(buffer, &map);
     const GstClockTime pts = GST_BUFFER_PTS(buffer);
-    const qint64 startUs = GST_CLOCK_TIME_IS_VALID(pts) ? qint64(pts / 1000) : -1;
-    ch.push(QAudioBuffer(bytes, format, startUs));
+    const QAudioBuffer audio(bytes, format, GST_CLOCK_TIME_IS_VALID(pts) ? qint64(pts / 1000) : -1);
+    // The buffer's own duration when it has one; else its length.
+    const GstClockTime duration = GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer)
+                                                                       : GstClockTime(audio.duration()) * GST_USECOND;
+    ch.captured(pts, duration, format.sampleRate());
+    ch.push(audio);
 }
 
 GstPadProbeReturn probed(GstPad *pad, GstPadProbeInfo *info, gpointer data)
@@ -231,8 +253,17 @@ qint64 CaptureTap::droppedBuffers() const
     return m_channel->dropped;
 }
 
+qint64 CaptureTap::capturedGapUs() const
+{
+    QMutexLocker lock(&m_channel->mutex);
+    return m_channel->capturedGapUs;
+}
+
 void CaptureTap::pushForTesting(const QAudioBuffer &buffer)
 {
+    if (buffer.startTime() >= 0)
+        m_channel->captured(GstClockTime(buffer.startTime()) * GST_USECOND,
+                            GstClockTime(buffer.duration()) * GST_USECOND, buffer.format().sampleRate());
     m_channel->push(buffer);
 }
 

@@ -48,9 +48,13 @@ public:
     void detach();
     // Buffers dropped because the queue was full.
     qint64 droppedBuffers() const;
+    // Audio the capture itself lost before the tap (its ring or the sound
+    // server overran: a burst or a stall longer than its buffer), seen as a
+    // jump of its timestamps, in microseconds. The file lacks it too.
+    qint64 capturedGapUs() const;
 
     // For the tests: queues a buffer as the streaming thread does (from any
-    // thread).
+    // thread), its start time taken as the capture's own.
     void pushForTesting(const QAudioBuffer &buffer);
 
 signals:

@@ -37,6 +37,9 @@ constexpr int kWatchdogMs = 250;
 // A start time this much later than the end of the previous buffer is
 // audio that did not arrive.
 constexpr qint64 kGapToleranceUs = 5000;
+// A capture whose input pauses this long is judged stalled, so every burst
+// it lives through fits in its buffer whole.
+static_assert(kCaptureBufferUs > Recorder::kStallTimeoutMs * 1000LL, "a survivable burst would overrun the capture");
 
 const int kMetaTypes = [] {
     qRegisterMetaType<QAudioBuffer>("QAudioBuffer");
@@ -177,6 +180,7 @@ QString Recorder::freeOutputPath() const
 
 void Recorder::releaseCapture(bool stuck)
 {
+    tellCapturedGaps();
     QAudioRecorder *r = m_audioRecorder;
     QAudioProbe *p = m_probe;
     m_audioRecorder = nullptr;
@@ -474,6 +478,21 @@ void Recorder::deliver(const QAudioBuffer &buffer)
     m_progressed = true;
     m_lastProgressMs = m_clock();
     emit bufferReady(buffer);
+}
+
+void Recorder::tellCapturedGaps()
+{
+    // Said once, as the take ends: the charts showed each gap as it came.
+    // "At least": what the sound server dropped itself (a piece larger than
+    // its queue) leaves no mark on what reaches the capture.
+    const qint64 lostUs = m_tap && m_started ? m_tap->capturedGapUs() : 0;
+    if (lostUs <= 0 || m_destroying)
+        return;
+    report(tr("At least %1 s of audio were lost while recording into %2: more came at once than the capture "
+              "holds (%3 s). The file is that much shorter; the charts show the gaps.")
+               .arg(lostUs / 1e6, 0, 'f', 2)
+               .arg(m_outputFile)
+               .arg(kCaptureBufferUs / 1e6, 0, 'f', 0));
 }
 
 void Recorder::backendStateChanged(QMediaRecorder::State state)

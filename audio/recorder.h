@@ -139,7 +139,10 @@ signals:
     // Live audio the buffers skipped: its length in microseconds, emitted
     // just before the bufferReady that follows the gap. The tap skips only
     // what waited longer than CaptureTap::kMaxQueuedUs, the probe whatever
-    // came while this thread was busy. The file still holds it.
+    // came while this thread was busy: the file still holds that. Audio the
+    // capture itself lost (a burst or a stall longer than its buffer) is
+    // missing from the file too, and is said once more, with its total, as
+    // an error when the take ends.
     void audioMissed(qint64 usecs);
 
 private slots:
@@ -163,6 +166,7 @@ private:
     QString failureMessage(QMediaRecorder::Error error) const;
     void report(const QString &message);
     void deliver(const QAudioBuffer &buffer);
+    void tellCapturedGaps();
     QString freeOutputPath() const;
 
     QString m_device;

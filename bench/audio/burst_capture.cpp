@@ -5,7 +5,10 @@
 // line per case. Not a benchmark: bench/audio/bursts.sh runs it on a server
 // of its own.
 //
-//   burst_capture RATE PIECE_S [SECONDS]     e.g. burst_capture 8000 0.5 6
+//   burst_capture RATE PIECE_S [SECONDS [held]]     e.g. burst_capture 8000 0.5 6
+//
+// With "held" the recorder's watchdog clock stands still, so pieces longer
+// than its stall time-out (a pause of the input that long) are recorded too.
 #include "audio/recorder.h"
 #include "audio/wavfile.h"
 
@@ -43,6 +46,7 @@ int main(int argc, char **argv)
     const int rate = args[1].toInt();
     const double piece = args[2].toDouble();
     const double seconds = args.size() > 3 ? args[3].toDouble() : 6.0;
+    const bool held = args.size() > 4 && args[4] == "held";
 
     QTemporaryDir dir;
     BurstSource source("quelvo_burst_bench", dir.filePath("source.fifo"), rate);
@@ -55,6 +59,8 @@ int main(int argc, char **argv)
     audiotest::storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", rate, path);
 
     Recorder recorder;
+    if (held)
+        recorder.setClock([] { return qint64(1000000); });
     recorder.initialize();
     std::vector<qint16> delivered;
     qint64 missedUs = 0;
@@ -95,13 +101,11 @@ int main(int argc, char **argv)
     }
     const BurstSource::Kept inFile = BurstSource::kept(file.data(), qint64(file.size()), rate);
     const BurstSource::Kept seen = BurstSource::kept(delivered.data(), qint64(delivered.size()), rate);
-    const double every = rate * BurstSource::kBeepEveryMs / 1000.0;
     std::printf("rate %5d  pieces %.2f s  fed %.2f s  file %.2f s  delivered %.2f s  told missed %.2f s  "
                 "beeps %zu, %.3f-%.3f s apart  first buffer %lld ms  %s%s\n",
                 rate, piece, seconds, double(inFile.frames) / rate, double(seen.frames) / rate, missedUs / 1e6,
                 inFile.beepStarts.size(), inFile.shortestGap() / double(rate), inFile.longestGap() / double(rate),
                 firstBufferMs, finished ? "finished" : "NOT FINISHED",
                 errors.isEmpty() ? "" : qPrintable("  said: " + errors.join(" | ")));
-    Q_UNUSED(every);
     return 0;
 }

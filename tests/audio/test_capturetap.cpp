@@ -1,6 +1,7 @@
 // The capture tap on its own: buffers pushed from another thread while the
 // owning thread does not run reach it in order, joined where they follow
-// on, and only a queue past its limit loses its oldest audio.
+// on, and only a queue past its limit loses its oldest audio; a break in the
+// capture's own times is counted as audio the capture lost.
 #include "audio/capturetap.h"
 
 #include <QAudioFormat>
@@ -79,6 +80,8 @@ TEST(CaptureTapTest, ABurstArrivesWholeInOrderAndBreaksStayBreaks)
     for (size_t i = 0; i < s.size(); ++i)
         ASSERT_EQ(s[i], int(i % 30000)) << i;
     EXPECT_EQ(tap.droppedBuffers(), 0);
+    // The break is audio the capture lost: the file lacks it too.
+    EXPECT_EQ(tap.capturedGapUs(), 50000);
 }
 
 TEST(CaptureTapTest, OnlyAQueuePastItsLimitLosesItsOldestAudio)
@@ -96,6 +99,8 @@ TEST(CaptureTapTest, OnlyAQueuePastItsLimitLosesItsOldestAudio)
     // the jump of the start time is the audio lost.
     EXPECT_EQ(seen.buffers[0].startTime(), 2000000);
     EXPECT_EQ(seen.buffers[0].duration(), CaptureTap::kMaxQueuedUs);
+    // The capture itself lost nothing: what the queue dropped is in the file.
+    EXPECT_EQ(tap.capturedGapUs(), 0);
 }
 
 TEST(CaptureTapTest, ADetachedTapEmitsNothingMore)

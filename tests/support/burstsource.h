@@ -99,6 +99,8 @@ public:
     // pattern sample kept).
     struct Kept {
         qint64 frames = 0;
+        // Every sample kept is the pattern's next one: nothing lost between.
+        bool whole = true;
         std::vector<qint64> beepStarts;
         // The shortest and longest distance between two beeps, in samples.
         qint64 shortestGap() const { return gap(false); }
@@ -127,6 +129,7 @@ public:
                 continue;
             if (first < 0)
                 first = i;
+            k.whole = k.whole && samples[i] == patternSample(k.frames, rate);
             ++k.frames;
             if (std::abs(int(samples[i]) - kFloor) > kBeepPeak / 4) {
                 if (sinceLoud >= quiet)
