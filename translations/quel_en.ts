@@ -599,6 +599,10 @@ PNG (*.png)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>At least %1 s of audio were lost while recording into %2: more came at once than the capture holds (%3 s). The file is that much shorter; the charts show the gaps.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>The recorder is not set up.</source>
         <translation type="unfinished"></translation>
     </message>

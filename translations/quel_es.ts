@@ -610,6 +610,10 @@ PNG (*.png)</source>
         <translation>La entrada de audio no entrega sonido; se abandonó la grabación en %1.</translation>
     </message>
     <message>
+        <source>At least %1 s of audio were lost while recording into %2: more came at once than the capture holds (%3 s). The file is that much shorter; the charts show the gaps.</source>
+        <translation>Se perdieron al menos %1 s de audio al grabar en %2: llegó de una vez más de lo que la captura retiene (%3 s). El archivo es más corto en esa misma medida; las gráficas muestran los huecos.</translation>
+    </message>
+    <message>
         <source>The recorder is not set up.</source>
         <translation>La grabadora no está configurada.</translation>
     </message>

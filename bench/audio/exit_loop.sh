@@ -15,27 +15,12 @@ build="${2:-$top/build-asan}"
 studio="$build/app/quelvo"
 [ -x "$studio" ] || { echo "no studio at $studio" >&2; exit 2; }
 
-tmp="$(mktemp -d /tmp/quelvo-exit.XXXXXX)"
-pa_pid=""
-cleanup() {
-  [ -n "$pa_pid" ] && kill "$pa_pid" 2>/dev/null && wait "$pa_pid" 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-mkdir -p "$tmp/home" "$tmp/config" "$tmp/run" "$tmp/pulse" "$tmp/work"
-chmod 700 "$tmp/run"
-export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/run"
-export QT_QPA_PLATFORM=offscreen PULSE_SERVER="unix:$tmp/pulse/native"
+. "$top/bench/audio/private_env.sh"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0:malloc_context_size=10"
 export QUELVO_RECORD_AT_START=1
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
-  --load="module-null-sink sink_name=out" \
-  --load="module-native-protocol-unix socket=$tmp/pulse/native auth-anonymous=1" >"$tmp/pulse.log" 2>&1 &
-pa_pid=$!
-for _ in $(seq 1 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl set-default-source out.monitor
+start_private_server "$tmp/pulse.log"
 cd "$tmp/work"
 wav="$tmp/work/test.wav"   # the first-run recording path: the working folder
 

@@ -145,6 +145,11 @@ TEST(TranslationsTest, SpanishAnswersTheTellingPairsAndLeavesTheRest)
         {"MainWindow", "%1 ms of audio missed", "%1 ms de audio perdidos"},
         {"Recorder", "Recording into %1 failed: %2", "Falló la grabación en %1: %2"},
         {"Recorder", "no space is left on the device", "no queda espacio en el dispositivo"},
+        {"Recorder",
+         "At least %1 s of audio were lost while recording into %2: more came at once than the capture holds "
+         "(%3 s). The file is that much shorter; the charts show the gaps.",
+         "Se perdieron al menos %1 s de audio al grabar en %2: llegó de una vez más de lo que la captura retiene "
+         "(%3 s). El archivo es más corto en esa misma medida; las gráficas muestran los huecos."},
         {"WavReader", "Playback of %1 could not start: the audio output is not available.",
          "La reproducción de %1 no pudo comenzar: la salida de audio no está disponible."},
         // No entry: these stay in English.

@@ -5,7 +5,6 @@
 // the charts' timeline and in its message.
 #include "audio/capturebuffering.h"
 #include "audio/recorder.h"
-#include "audio/wavfile.h"
 
 #include <QAudioDeviceInfo>
 #include <QDir>
@@ -14,101 +13,22 @@
 #include <gtest/gtest.h>
 
 #include <tests/support/audioserver.h>
-#include <tests/support/audiotest.h>
-#include <tests/support/burstsource.h>
+#include <tests/support/burstrecording.h>
 
-#include <cmath>
 #include <iostream>
-#include <vector>
 
 namespace {
 
 using testsupport::BurstSource;
 
-constexpr int kFirstUseTimeoutMs = 20000;
-constexpr int kFinishedMs = Recorder::kFinishTimeoutMs + 10000;
+using testsupport::BurstTake;
 
-// What one take of the burst source gave.
-struct BurstTake {
-    BurstSource::Kept file;
-    BurstSource::Kept delivered;
-    qint64 fedFrames = 0;
-    qint64 toldMissedUs = 0; // audioMissed, all of it
-    QStringList errors;
-    bool finished = false;
-};
-
-std::vector<qint16> fileSamples(const QString &path)
-{
-    WavFile wav;
-    std::vector<qint16> s;
-    if (!wav.open(path))
-        return s;
-    s.resize(size_t(wav.dataLength() / 2));
-    wav.read(reinterpret_cast<char *>(s.data()), qint64(s.size()) * 2);
-    return s;
-}
-
-// Records `seconds` of the pattern fed in `pieceSeconds` pieces at `rate`.
-// With `heldClock` the recorder's watchdog time stands still, so a source
-// quiet between long pieces is not judged stalled.
+// A take of the pattern into the working folder.
 BurstTake recordBursts(int rate, double seconds, double pieceSeconds, bool heldClock)
 {
-    BurstTake t;
-    const QString name = QStringLiteral("bursts-%1-%2").arg(rate).arg(pieceSeconds);
-    BurstSource source("quelvo_bursts", QDir::current().filePath(name + ".fifo"), rate);
-    if (!source.feeding()) {
-        ADD_FAILURE() << "cannot load a pipe source on the sound server";
-        return t;
-    }
-    const QByteArray previousSource = qgetenv("PULSE_SOURCE");
-    qputenv("PULSE_SOURCE", source.name().toLatin1());
-    const QString path = QDir::current().filePath(name + ".wav");
-    audiotest::storeRecorderSettings("pulseaudio:", "audio/x-raw", "audio/x-wav", rate, path);
-    {
-        Recorder recorder;
-        if (heldClock)
-            recorder.setClock([] { return qint64(1000000); });
-        recorder.initialize();
-        std::vector<qint16> delivered;
-        QObject::connect(&recorder, &Recorder::bufferReady, [&](const QAudioBuffer &b) {
-            const qint16 *s = b.constData<qint16>();
-            delivered.insert(delivered.end(), s, s + b.frameCount());
-        });
-        QObject::connect(&recorder, &Recorder::audioMissed, [&](qint64 us) { t.toldMissedUs += us; });
-        QObject::connect(&recorder, &Recorder::errorOccurred, [&](const QString &m) { t.errors << m; });
-        QObject::connect(&recorder, &Recorder::finished, [&] { t.finished = true; });
-        recorder.record();
-        const bool flowing = audiotest::waitFor([&] { return !delivered.empty() || !t.errors.isEmpty(); },
-                                                kFirstUseTimeoutMs);
-        if (flowing && t.errors.isEmpty()) {
-            source.startPattern(seconds, pieceSeconds);
-            t.fedFrames = qint64(std::llround(seconds * rate));
-            // Fed at real-time pace: the bound is for a machine that stalls.
-            audiotest::waitFor([&] { return source.patternFed() || recorder.state() == 0; },
-                               int(seconds * 1000) + 30000);
-            // Until the last piece is in, or (after a loss) a little after.
-            audiotest::waitFor(
-                [&] {
-                    return recorder.state() == 0
-                        || BurstSource::kept(delivered.data(), qint64(delivered.size()), rate).frames >= t.fedFrames;
-                },
-                int(pieceSeconds * 1000) + 3000);
-        } else {
-            ADD_FAILURE() << "no audio came from the pipe source: " << t.errors.join("; ").toStdString();
-        }
-        // The source is fed silence until the take is finished: an idle
-        // pipe source would keep it from finishing.
-        recorder.stop();
-        audiotest::waitFor([&] { return t.finished || Recorder::unfinishedFiles() == 0; }, kFinishedMs);
-        t.delivered = BurstSource::kept(delivered.data(), qint64(delivered.size()), rate);
-    }
-    const std::vector<qint16> s = fileSamples(path);
-    t.file = BurstSource::kept(s.data(), qint64(s.size()), rate);
-    if (previousSource.isNull())
-        qunsetenv("PULSE_SOURCE");
-    else
-        qputenv("PULSE_SOURCE", previousSource);
+    BurstTake t = testsupport::recordBursts(QDir::currentPath(), rate, seconds, pieceSeconds, heldClock);
+    if (!t.problem.isEmpty())
+        ADD_FAILURE() << t.problem.toStdString();
     return t;
 }
 
