@@ -8,7 +8,9 @@
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThread>
 
+#include <atomic>
 #include <cstring>
 #include <deque>
 
@@ -170,6 +172,9 @@ void takeBuffer(CaptureTap::Channel &ch, GstPad *pad, GstBuffer *buffer)
     ch.push(audio);
 }
 
+// Milliseconds the next captured buffer holds its streaming thread (tests).
+std::atomic<int> g_holdMs{0};
+
 GstPadProbeReturn probed(GstPad *pad, GstPadProbeInfo *info, gpointer data)
 {
     CaptureTap::Channel &ch = **static_cast<ChannelRef *>(data);
@@ -178,6 +183,8 @@ GstPadProbeReturn probed(GstPad *pad, GstPadProbeInfo *info, gpointer data)
         if (!ch.receiver)
             return GST_PAD_PROBE_REMOVE;
     }
+    if (const int ms = g_holdMs.exchange(0))
+        QThread::msleep(ulong(ms));
     if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
         takeBuffer(ch, pad, GST_PAD_PROBE_INFO_BUFFER(info));
     } else if (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
@@ -257,6 +264,11 @@ qint64 CaptureTap::capturedGapUs() const
 {
     QMutexLocker lock(&m_channel->mutex);
     return m_channel->capturedGapUs;
+}
+
+void CaptureTap::holdCaptureForTesting(int ms)
+{
+    g_holdMs = ms;
 }
 
 void CaptureTap::pushForTesting(const QAudioBuffer &buffer)

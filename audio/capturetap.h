@@ -56,6 +56,10 @@ public:
     // For the tests: queues a buffer as the streaming thread does (from any
     // thread), its start time taken as the capture's own.
     void pushForTesting(const QAudioBuffer &buffer);
+    // For the tests: the next buffer any capture hands to a tap holds that
+    // capture's streaming thread for `ms`, as a slow disk under its file
+    // would.
+    static void holdCaptureForTesting(int ms);
 
 signals:
     // The capture's audio in order, each sample once. Buffers that waited

@@ -488,11 +488,14 @@ void Recorder::tellCapturedGaps()
     const qint64 lostUs = m_tap && m_started ? m_tap->capturedGapUs() : 0;
     if (lostUs <= 0 || m_destroying)
         return;
-    report(tr("At least %1 s of audio were lost while recording into %2: more came at once than the capture "
-              "holds (%3 s). The file is that much shorter; the charts show the gaps.")
-               .arg(lostUs / 1e6, 0, 'f', 2)
-               .arg(m_outputFile)
-               .arg(kCaptureBufferUs / 1e6, 0, 'f', 0));
+    const QString message = tr("At least %1 s of audio were lost while recording into %2: more came at once than "
+                               "the capture holds (%3 s). The file is that much shorter; the charts show the gaps.")
+                                .arg(lostUs / 1e6, 0, 'f', 2)
+                                .arg(m_outputFile)
+                                .arg(kCaptureBufferUs / 1e6, 0, 'f', 0);
+    // After whatever ends the take has said why (an abandoned capture, a
+    // failure): that reason comes first.
+    QTimer::singleShot(0, this, [this, message] { report(message); });
 }
 
 void Recorder::backendStateChanged(QMediaRecorder::State state)

@@ -4,6 +4,7 @@
 // kept of it, and what the recorder told. The tests and the figures of
 // bench/audio share it.
 
+#include "audio/capturetap.h"
 #include "audio/recorder.h"
 #include "audio/wavfile.h"
 
@@ -45,8 +46,11 @@ inline std::vector<qint16> wavSamples(const QString &path)
 // Records `seconds` of the pattern fed in `pieceSeconds` pieces at `rate`
 // from a pipe source of the current server, into `folder`. With
 // `heldClock` the recorder's watchdog time stands still, so a source quiet
-// between long pieces is not judged stalled. Every wait is bounded.
-inline BurstTake recordBursts(const QString &folder, int rate, double seconds, double pieceSeconds, bool heldClock)
+// between long pieces is not judged stalled. `holdCaptureMs` holds the
+// capture's streaming thread that long a second into the pattern. Every
+// wait is bounded.
+inline BurstTake recordBursts(const QString &folder, int rate, double seconds, double pieceSeconds, bool heldClock,
+                              int holdCaptureMs = 0)
 {
     BurstTake t;
     const QString name = QStringLiteral("bursts-%1-%2").arg(rate).arg(pieceSeconds);
@@ -82,16 +86,21 @@ inline BurstTake recordBursts(const QString &folder, int rate, double seconds, d
         if (!delivered.empty() && t.errors.isEmpty()) {
             source.startPattern(seconds, pieceSeconds);
             t.fedFrames = qint64(std::llround(seconds * rate));
+            if (holdCaptureMs > 0) {
+                audiotest::waitFor([] { return false; }, 1000);
+                CaptureTap::holdCaptureForTesting(holdCaptureMs);
+            }
             // Fed at real-time pace: the bound is for a machine that stalls.
             audiotest::waitFor([&] { return source.patternFed() || recorder.state() == 0; },
                                int(seconds * 1000) + 30000);
-            // Until the last piece is in, or (after a loss) a little after.
+            // Until the last piece is in or told missed, or (after a loss
+            // that goes untold) a little after.
             audiotest::waitFor(
                 [&] {
-                    return recorder.state() == 0
-                        || BurstSource::kept(delivered.data(), qint64(delivered.size()), rate).frames >= t.fedFrames;
+                    const qint64 kept = BurstSource::kept(delivered.data(), qint64(delivered.size()), rate).frames;
+                    return recorder.state() == 0 || kept + t.toldMissedUs * rate / 1000000 >= t.fedFrames;
                 },
-                int(pieceSeconds * 1000) + 3000);
+                int(pieceSeconds * 1000) + holdCaptureMs + 3000);
         } else {
             t.problem = QStringLiteral("no audio came from the pipe source: ") + t.errors.join("; ");
         }
