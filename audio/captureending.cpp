@@ -105,7 +105,7 @@ struct CaptureEnding::Job {
 
     // Under the mutex, so the receiver cannot go meanwhile; the call runs on
     // its thread, and not at all if it goes first.
-    void tell(void (CaptureEnding::*signal)())
+    void post(void (CaptureEnding::*signal)())
     {
         if (CaptureEnding *r = receiver)
             QMetaObject::invokeMethod(r, [r, signal] { emit(r->*signal)(); }, Qt::QueuedConnection);
@@ -115,7 +115,7 @@ struct CaptureEnding::Job {
     {
         gst_element_set_state(job->pipeline.element(), GST_STATE_NULL);
         std::lock_guard<std::mutex> lock(job->mutex);
-        job->tell(&CaptureEnding::tornDown);
+        job->post(&CaptureEnding::tornDown);
     }
 };
 
@@ -150,7 +150,7 @@ void CaptureEnding::endStream()
             job->endDone = true;
             tear = job->tearAsked && !job->tearStarted;
             job->tearStarted = job->tearStarted || tear;
-            job->tell(&CaptureEnding::streamEnded);
+            job->post(&CaptureEnding::streamEnded);
         }
         if (tear)
             Job::setNull(job);
@@ -168,7 +168,7 @@ void CaptureEnding::tearDown()
             return;
         m_job->tearStarted = true;
         if (m_job->pipeline.isNull()) {
-            m_job->tell(&CaptureEnding::tornDown);
+            m_job->post(&CaptureEnding::tornDown);
             return;
         }
     }

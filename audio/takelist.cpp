@@ -19,11 +19,6 @@ namespace TakeList {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("Recorder", text);
-}
-
 // A missing list is empty; a damaged one too, with a debug line.
 QList<Entry> read()
 {
@@ -78,7 +73,7 @@ bool write(const QList<Entry> &entries, QString *why)
     root.insert(QStringLiteral("takes"), takes);
     QSaveFile file(path());
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 || !file.commit()) {
-        *why = tr("it cannot be written: %1").arg(file.errorString());
+        *why = QCoreApplication::translate("Recorder", "it cannot be written: %1").arg(file.errorString());
         return false;
     }
     return true;
@@ -123,14 +118,14 @@ bool change(const std::function<void(QList<Entry> &)> &edit, QString *why)
     QString &out = why ? *why : reason;
     const QString folder = QFileInfo(path()).absolutePath();
     if (!QDir().mkpath(folder)) {
-        out = tr("its folder %1 cannot be made").arg(folder);
+        out = QCoreApplication::translate("Recorder", "its folder %1 cannot be made").arg(folder);
         qDebug().noquote() << "The take list:" << out;
         return false;
     }
     QLockFile lock(path() + QStringLiteral(".lock"));
     if (!lock.tryLock(kLockWaitMs)) {
-        out = lock.error() == QLockFile::LockFailedError ? tr("another studio kept it locked")
-                                                         : tr("its lock file cannot be made in %1").arg(folder);
+        out = lock.error() == QLockFile::LockFailedError ? QCoreApplication::translate("Recorder", "another studio kept it locked")
+                                                         : QCoreApplication::translate("Recorder", "its lock file cannot be made in %1").arg(folder);
         qDebug().noquote() << "The take list is left as it is:" << out;
         return false;
     }

@@ -7,7 +7,7 @@
 #include "audio/wavfile.h"
 #include "audio/wavreader.h"
 #include "settings/settingsmanager.h"
-#include "audio/takelist.h"
+#include "tests/support/listedtakes.h"
 #include "tests/support/pipesource.h"
 #include "tests/support/window_fixture.h"
 #include "window_support.h"
@@ -21,9 +21,6 @@
 #include <QAudioDeviceInfo>
 #include <QAudioOutput>
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QFile>
 #include <QLabel>
 #include <QFileInfo>
@@ -726,18 +723,6 @@ StudioRun runStudioHelper(const QStringList &args, const QProcessEnvironment &en
     return run;
 }
 
-// The listed takes' paths.
-QStringList listedTakes()
-{
-    QFile f(TakeList::path());
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList paths;
-    for (const QJsonValue &v : QJsonDocument::fromJson(f.readAll()).object().value("takes").toArray())
-        paths << v.toObject().value("path").toString();
-    return paths;
-}
-
 // The input stalls; Stop, then Record at once, and the question about the
 // take's file is answered Replace: while the stopped take still holds that
 // file (the start waits for it), or only once the take was given up, with
@@ -809,7 +794,7 @@ TEST(StallTest, ASignalWhileTheStudioLeavesIsAbsorbed)
         const WavSizes w = readWavSizes(file);
         EXPECT_TRUE(w.complete()) << "the take was not finished\n" << out;
         EXPECT_GT(w.dataLength(), 0) << out;
-        EXPECT_FALSE(listedTakes().contains(file)) << "the finished take is still listed\n" << out;
+        EXPECT_FALSE(testsupport::listedTakes().contains(file)) << "the finished take is still listed\n" << out;
     }
 }
 

@@ -7,13 +7,13 @@
 #include "audio/recorder.h"
 #include "audio/livetakes.h"
 #include "audio/take.h"
-#include "audio/takelist.h"
 #include "audio/terminationsignals.h"
 #include "audio/wavfile.h"
 #include "audio/wavreader.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsmanager.h"
 #include "tests/support/childcase.h"
+#include "tests/support/listedtakes.h"
 #include "tests/support/loopwitness.h"
 #include "tests/support/pipesource.h"
 #include "tests/support/process.h"
@@ -1138,10 +1138,7 @@ TEST(RecorderTest, ASignalEndsAStudioWhoseGuiThreadIsStuck)
         EXPECT_FALSE(w.placeholder()) << "the header was not given the sizes of the audio";
         EXPECT_LE(w.bytesAfterHeader() - qint64(w.dataSize), kInFlightBytes);
         EXPECT_GE(w.bytesAfterHeader(), 4000);
-        QFile list(TakeList::path());
-        ASSERT_TRUE(list.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(list.readAll().contains(QFile::encodeName(path))) << "the take was not left for the next start";
-        list.close();
+        EXPECT_TRUE(testsupport::listedTakes().contains(path)) << "the take was not left for the next start";
         Take::repairUnfinished();
         EXPECT_TRUE(readWavSizes(path).complete());
     }

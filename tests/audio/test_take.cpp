@@ -6,6 +6,7 @@
 #include "audio/takelist.h"
 #include "audio/wavfile.h"
 #include "tests/support/childcase.h"
+#include "tests/support/listedtakes.h"
 #include "tests/support/wavbuilder.h"
 
 #include <QCoreApplication>
@@ -77,18 +78,6 @@ Identity identityOf(const QString &path)
     return id;
 }
 
-// The listed takes' paths.
-QStringList listedPaths()
-{
-    QFile f(TakeList::path());
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList paths;
-    for (const QJsonValue &v : QJsonDocument::fromJson(f.readAll()).object().value("takes").toArray())
-        paths << v.toObject().value("path").toString();
-    return paths;
-}
-
 // Another program holding a take of `path`, with the audio of a killed
 // capture in it, until it is killed; it shares this program's data folder.
 class Holder
@@ -140,7 +129,7 @@ TEST(TakeTest, ALiveTakeIsLeftAloneAndAKilledOneRepairedOnce)
         ASSERT_TRUE(holder.ready()) << "the holding program did not start its take";
         const QByteArray live = contents(path);
         ASSERT_EQ(live, unfinishedWav());
-        EXPECT_TRUE(listedPaths().contains(path));
+        EXPECT_TRUE(testsupport::listedTakes().contains(path));
         EXPECT_TRUE(fileLockedElsewhere(path));
 
         EXPECT_TRUE(Take::repairUnfinished().isEmpty()) << "a live take was repaired";
@@ -150,7 +139,7 @@ TEST(TakeTest, ALiveTakeIsLeftAloneAndAKilledOneRepairedOnce)
         delete second;
         EXPECT_TRUE(refusal.contains(path)) << refusal.toStdString();
         EXPECT_EQ(contents(path), live) << "the live file was touched";
-        EXPECT_TRUE(listedPaths().contains(path));
+        EXPECT_TRUE(testsupport::listedTakes().contains(path));
 
         holder.kill();
         EXPECT_FALSE(fileLockedElsewhere(path));
@@ -183,7 +172,7 @@ TEST(TakeTest, ALiveTakeIsLeftAloneAndAKilledOneRepairedOnce)
             EXPECT_EQ(w.dataLength(), kSamples.size() * 2) << "not all of the take's audio";
             EXPECT_TRUE(Take::repairUnfinished().isEmpty()) << "repaired twice";
         }
-        EXPECT_FALSE(listedPaths().contains(path));
+        EXPECT_FALSE(testsupport::listedTakes().contains(path));
     }
 }
 
@@ -215,7 +204,7 @@ TEST(TakeTest, OneOwnerAtATimeAndTheListNamesIt)
 
     delete first;
     EXPECT_FALSE(fileLockedElsewhere(path));
-    EXPECT_FALSE(listedPaths().contains(path));
+    EXPECT_FALSE(testsupport::listedTakes().contains(path));
     Take *next = Take::start(nullptr, path, &refusal);
     EXPECT_NE(next, nullptr) << refusal.toStdString();
     delete next;
@@ -239,7 +228,7 @@ TEST(TakeTest, OnlyListedTakesAreRepairedAndADamagedListIsReadAsEmpty)
         QString refusal;
         Take *take = Take::start(nullptr, inCurrentDir("after-damage.wav"), &refusal);
         ASSERT_NE(take, nullptr) << refusal.toStdString();
-        EXPECT_EQ(listedPaths(), QStringList{inCurrentDir("after-damage.wav")});
+        EXPECT_EQ(testsupport::listedTakes(), QStringList{inCurrentDir("after-damage.wav")});
         delete take;
     }
     EXPECT_EQ(contents(stranger), unfinishedWav());
@@ -309,13 +298,13 @@ TEST(TakeTest, ATakeThatCannotBeListedSaysSo)
             EXPECT_TRUE(warning.contains(path)) << warning.toStdString();
             EXPECT_TRUE(warning.contains(c.why)) << warning.toStdString();
             EXPECT_TRUE(warning.contains("cannot repair")) << warning.toStdString();
-            EXPECT_FALSE(listedPaths().contains(path));
+            EXPECT_FALSE(testsupport::listedTakes().contains(path));
         } else {
             EXPECT_TRUE(warning.isEmpty()) << warning.toStdString();
-            EXPECT_TRUE(listedPaths().contains(path));
+            EXPECT_TRUE(testsupport::listedTakes().contains(path));
         }
         delete take;
-        EXPECT_FALSE(listedPaths().contains(path));
+        EXPECT_FALSE(testsupport::listedTakes().contains(path));
         QFile::remove(path);
     }
 }
