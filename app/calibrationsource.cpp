@@ -44,7 +44,7 @@ private:
         return *list;
     }
 
-    // A finisher gives up on a capture well within this.
+    // A take gives up on its capture well within this.
     static constexpr int kLongestMs = Recorder::kStartTimeoutMs + Recorder::kFinishTimeoutMs + 2000;
     QTemporaryDir *m_folder;
     QTimer m_poll;

@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
-#include "audio/take.h"
+#include "audio/livetakes.h"
+#include "audio/terminationsignals.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,7 +27,7 @@ int main(int argc, char **argv)
 
         // SIGTERM, SIGHUP and SIGINT end the program as Close does: a running
         // recording is stopped and its file finished first.
-        Take::finishOnTerminationSignals(&window, [&window] { window.close(); });
+        TerminationSignals::finishOn(&window, [&window] { window.close(); });
 
         // For start-up timing only: close (and so store the settings) as soon
         // as the shown window has been painted.
@@ -39,12 +40,8 @@ int main(int argc, char **argv)
         }
         result = app.exec();
     }
-    // Every audio object goes while the application still exists: finished
-    // captures and retired outputs are released now, not by static clean-up
-    // after main, in an order the sound back end does not expect.
-    Take::releaseFinished();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    // A take that could not be finished on the way out (its message went to
-    // standard error) makes the exit status non-zero.
-    return result != 0 ? result : Take::exitStatus();
+    // Finished takes and retired outputs are released while the application
+    // still exists; a take that could not be finished on the way out (its
+    // message went to standard error) makes the exit status non-zero.
+    return LiveTakes::finishLeaving(result);
 }

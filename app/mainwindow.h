@@ -132,6 +132,9 @@ private:
     void recoverUnfinishedRecording();
     // Asks before a take replaces the recording at `path`; true: go on.
     bool confirmReplacing(const QString &path);
+    // Asks about the file the next take writes, again when it changed
+    // meanwhile; `file` receives the file asked about.
+    bool confirmOutputFile(QString *file);
     void setPlayIcon(const QString &path);
     int criticalBox(const QString &title, const QString &text);
     // exec() of a box that takes the keyboard focus when it shows.

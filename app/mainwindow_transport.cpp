@@ -4,9 +4,11 @@
 #include "ui_mainwindow.h"
 
 #include "app/folderwidget.h"
+#include "audio/livetakes.h"
 #include "audio/recorder.h"
+#include "audio/recordingfile.h"
 #include "audio/take.h"
-#include "audio/wavfile.h"
+#include "audio/takefilelock.h"
 #include "audio/wavreader.h"
 
 #include <QIcon>
@@ -50,14 +52,36 @@ void MainWindow::record()
     }
 
     const RecorderState before = m_recorder->recorderState();
-    if (before == RecorderState::Stopped && !confirmReplacing(m_recorder->nextOutputFile()))
+    QString file;
+    if (before == RecorderState::Stopped && !confirmOutputFile(&file))
         return;
     restartPlot();
     m_startFailureShown = false;
-    m_recorder->record();
+    if (before == RecorderState::Stopped)
+        m_recorder->recordInto(file);
+    else
+        m_recorder->record();
     if (before == RecorderState::Stopped)
         checkRecorderAvailable();
     updateRecordIcon();
+}
+
+bool MainWindow::confirmOutputFile(QString *file)
+{
+    // The question runs the event loop: meanwhile a stopped take may be
+    // given up on, and the next take then goes to another file. That one is
+    // asked about in turn; the recorder refuses any other.
+    QString path = m_recorder->nextOutputFile();
+    for (int round = 1;; ++round) {
+        if (!confirmReplacing(path))
+            return false;
+        const QString next = m_recorder->nextOutputFile();
+        if (next == path || round == 3) {
+            *file = path;
+            return true;
+        }
+        path = next;
+    }
 }
 
 void MainWindow::stopRecording()
@@ -124,11 +148,18 @@ void MainWindow::checkRecorderAvailable()
     if (m_recorder->recorderState() != RecorderState::Stopped)
         return;
     m_startFailureShown = true;
+    // A start the recorder refused says all there is: the advice about
+    // devices belongs only with a capture that did not start.
+    const QString refusal = m_recorder->refusal();
+    if (!refusal.isEmpty()) {
+        criticalBox(tr("Error"), refusal);
+        return;
+    }
     QString text = tr("The recorder is not available or not supported. Maybe your device settings may be "
                       "blocking the microphone. It may be necessary to adjust Firewall settings to allow "
                       "access.");
-    // When the recorder knows why (a path that is not a file), the one box
-    // says so too.
+    // When the recorder knows why (the back end failed at once), the one
+    // box says so too.
     const QString why = m_recorder->errorString();
     if (!why.isEmpty())
         text += QStringLiteral("\n\n") + why;
@@ -137,9 +168,12 @@ void MainWindow::checkRecorderAvailable()
 
 bool MainWindow::confirmReplacing(const QString &path)
 {
-    // A file another recording holds is refused by the recorder itself.
-    const Take::Existing existing = Take::existingRecording(path);
-    if (!existing.recording || Take::lockedElsewhere(path))
+    // A file another recording holds (another studio, another recorder) is
+    // refused by the recorder itself. A stopped take of this studio that
+    // still finishes the file is no other recording: the new take replaces
+    // what it holds.
+    const ExistingRecording existing = existingRecording(path);
+    if (!existing.recording || (fileLockedElsewhere(path) && !LiveTakes::isHeld(path)))
         return true;
     const QString text = existing.wav
         ? tr("%1 already holds a recording of %2 s. Replace it with a new one?")

@@ -1,7 +1,9 @@
 #include "audio/recorder.h"
 
+#include "audio/captureending.h"
 #include "audio/capturebuffering.h"
 #include "audio/capturetap.h"
+#include "audio/livetakes.h"
 #include "audio/soundserver.h"
 #include "audio/steadyclock.h"
 #include "audio/take.h"
@@ -68,18 +70,18 @@ Recorder::Recorder(QObject *parent)
     : QObject(parent), m_settings(new SettingsManager), m_watchdog(new QTimer(this)), m_clock(steadyMs)
 {
     Q_UNUSED(kMetaTypes);
-    Take::addRecorder(this);
+    LiveTakes::addRecorder(this);
     // Leaving the program stops every recording and waits, bounded, for
     // the files; the main window's recorder is never destroyed.
-    Take::installExitStep();
+    LiveTakes::installExitStep();
     connect(m_watchdog, &QTimer::timeout, this, &Recorder::checkProgress);
 }
 
 Recorder::~Recorder()
 {
     // Nothing outside may hear from this object again, and nothing waits.
-    Take::removeRecorder(this);
-    Take::detachAll(this);
+    LiveTakes::removeRecorder(this);
+    LiveTakes::detachAll(this);
     m_watchdog->stop();
     m_pendingStart = false;
     m_destroying = true;
@@ -166,14 +168,14 @@ void Recorder::readStoredSettings()
 
 QString Recorder::freeOutputPath() const
 {
-    // A capture that delivered nothing may still write its file one day: a
-    // new recording never shares that path.
+    // A capture given up on may still write its file until it is torn down:
+    // a new recording never shares that path.
     QString candidate = m_folder;
     const QFileInfo info(m_folder);
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     const QString stem = m_folder.left(m_folder.size() - suffix.size());
     bool byAbandoned = false;
-    for (int i = 1; Take::isHeld(candidate, &byAbandoned) && byAbandoned; ++i)
+    for (int i = 1; LiveTakes::isHeld(candidate, &byAbandoned) && byAbandoned; ++i)
         candidate = QStringLiteral("%1-%2%3").arg(stem).arg(i).arg(suffix);
     return candidate;
 }
@@ -200,23 +202,24 @@ void Recorder::releaseCapture(bool stuck)
         return;
     }
     m_started = false;
-    Take::Handover h;
-    h.recorder = r;
-    h.probe = p;
-    h.clock = m_clock;
-    h.wav = m_container.contains(QLatin1String("wav"), Qt::CaseInsensitive);
+    Take::Capture capture;
+    capture.recorder = r;
+    capture.probe = p;
+    capture.clock = m_clock;
+    capture.wav = m_container.contains(QLatin1String("wav"), Qt::CaseInsensitive);
     // The watchdog looks only every so often: a capture that moved since
     // its last look has progressed all the same.
-    h.progressed = m_progressed || (!stuck && r->duration() > 0);
-    h.failed = m_failed;
-    h.stuck = stuck;
-    h.startMs = m_recordStartMs;
+    capture.progressed = m_progressed || (!stuck && r->duration() > 0);
+    capture.failed = m_failed;
+    capture.silent = m_silentSoFar;
+    capture.stuck = stuck;
+    capture.startMs = m_recordStartMs;
     // The take of a dying recorder tells nobody.
     Take *take = m_take;
     m_take = nullptr;
     if (m_destroying)
         take->detach(this);
-    take->finish(h);
+    take->finish(capture);
 }
 
 void Recorder::setState(int state)
@@ -267,6 +270,11 @@ QString Recorder::errorString() const
     return m_lastError;
 }
 
+QString Recorder::refusal() const
+{
+    return m_refusal;
+}
+
 bool Recorder::writesPromptly() const
 {
     return promptWriting() == PromptWriting::On;
@@ -295,55 +303,87 @@ void Recorder::record()
         setState(1);
         return;
     }
-    // The previous capture went to its finisher: a fresh chain with the same
+    recordInto(QString());
+}
+
+void Recorder::recordInto(const QString &file)
+{
+    if (m_state != 0)
+        return;
+    // The previous capture went to its take: a fresh chain with the same
     // configuration (the settings are read again only by initialize()).
     if (!m_audioRecorder)
         build(!m_configured);
+    m_lastError.clear();
+    m_refusal.clear();
+    m_failed = false;
     if (!m_audioRecorder) {
-        report(tr("The recorder is not set up."));
+        refuse(tr("The recorder is not set up."));
         return;
     }
-    m_lastError.clear();
-    m_failed = false;
     if (m_refusedRate > 0) {
-        report(tr("The sample rate of %1 Hz is below the lowest the studio records and plays, %2 Hz: choose "
+        refuse(tr("The sample rate of %1 Hz is below the lowest the studio records and plays, %2 Hz: choose "
                   "another rate in the recorder settings.")
                    .arg(m_refusedRate)
                    .arg(kMinSampleRate));
         return;
     }
-    // A pipe, a device or a folder at the path would block the back end
-    // for good, or be written over: refused before anything opens it.
-    const QString refusal = unusableRecordingPath(freeOutputPath());
-    if (!refusal.isEmpty()) {
-        report(refusal);
+    // The file is fixed here, once: whatever happens before the capture
+    // starts, it records there or not at all.
+    const QString next = freeOutputPath();
+    const QString path = file.isEmpty() ? next : file;
+    if (path != next) {
+        refuse(heldByAbandoned(path));
         return;
     }
+    // A pipe, a device or a folder at the path would block the back end
+    // for good, or be written over: refused before anything opens it.
+    const QString unusable = unusableRecordingPath(path);
+    if (!unusable.isEmpty()) {
+        refuse(unusable);
+        return;
+    }
+    setOutputFile(path);
     setState(1);
-    // A finishing capture still writes this file: start once it is done.
-    m_pendingStart = !takeOutputPath();
+    // A stopped take still completes this file: start once it lets go.
+    m_pendingStart = LiveTakes::isHeld(path);
     if (!m_pendingStart)
         startCapture();
 }
 
-bool Recorder::takeOutputPath()
+void Recorder::setOutputFile(const QString &file)
 {
-    const QString file = freeOutputPath();
-    if (file != m_outputFile) {
-        m_outputFile = file;
-        m_audioRecorder->setOutputLocation(QUrl::fromLocalFile(file));
-    }
-    return !Take::isHeld(m_outputFile);
+    if (file == m_outputFile)
+        return;
+    m_outputFile = file;
+    m_audioRecorder->setOutputLocation(QUrl::fromLocalFile(file));
+}
+
+QString Recorder::heldByAbandoned(const QString &file) const
+{
+    return tr("The recording did not start: %1 is still held by an earlier recording whose audio input stopped "
+              "delivering sound. Press Record again to record under another name.")
+        .arg(file);
 }
 
 void Recorder::retryPendingStart()
 {
-    if (!m_pendingStart || !m_audioRecorder || !takeOutputPath())
+    if (!m_pendingStart || !m_audioRecorder)
         return;
+    bool byAbandoned = false;
+    if (LiveTakes::isHeld(m_outputFile, &byAbandoned)) {
+        if (!byAbandoned)
+            return;
+        // Never another file than the one fixed at record().
+        m_pendingStart = false;
+        refuse(heldByAbandoned(m_outputFile));
+        setState(0);
+        return;
+    }
     m_pendingStart = false;
-    const QString refusal = unusableRecordingPath(m_outputFile);
-    if (!refusal.isEmpty()) {
-        report(refusal);
+    const QString unusable = unusableRecordingPath(m_outputFile);
+    if (!unusable.isEmpty()) {
+        refuse(unusable);
         setState(0);
         return;
     }
@@ -355,16 +395,18 @@ void Recorder::startCapture()
     m_started = true;
     m_progressed = false;
     m_silentSoFar = true;
+    m_silenceJudged = false;
     m_lastDuration = -1;
     m_expectedStartUs = -1;
     // The take locks and lists the file before the back end opens it; a
     // file another recording holds is left as it is.
     QString refusal;
-    m_take = Take::start(this, m_outputFile, &refusal);
+    QString warning;
+    m_take = Take::start(this, m_outputFile, &refusal, &warning);
     if (!m_take) {
         m_started = false;
         m_watchdog->stop();
-        report(refusal);
+        refuse(refusal);
         setState(0);
         return;
     }
@@ -372,10 +414,16 @@ void Recorder::startCapture()
     m_watchdog->start(kWatchdogMs);
     QAudioRecorder *r = m_audioRecorder;
     {
-        // The pipeline is built inside record(): the tap finds it there.
+        // The pipeline is built inside record(): the tap and the take's
+        // watch find it there.
         const CaptureTap::Arming arming(m_tap);
+        const CapturePipelineWatch watch;
         r->record();
+        if (m_take)
+            m_take->captureStarted(watch.pipeline());
     }
+    if (!warning.isEmpty())
+        report(warning);
     // A back end that fails at once has stopped again already.
     if (m_audioRecorder == r && r->state() == QMediaRecorder::StoppedState && m_state != 0)
         backendStateChanged(QMediaRecorder::StoppedState);
@@ -408,7 +456,7 @@ void Recorder::checkProgress()
 {
     if (!m_audioRecorder || !m_started || m_state != 1)
         return;
-    m_take->notice();
+    m_take->learnFileIdentity();
     const qint64 now = m_clock();
     const qint64 d = m_audioRecorder->duration();
     if (d != m_lastDuration) {
@@ -424,9 +472,9 @@ void Recorder::checkProgress()
         setState(0);
         return;
     }
-    if (m_silentSoFar && m_progressed && now - m_recordStartMs >= kSilentStartMs) {
+    if (m_silentSoFar && !m_silenceJudged && m_progressed && now - m_recordStartMs >= kSilentStartMs) {
         // Judged once: all zeros and no server is a stand-in source.
-        m_silentSoFar = false;
+        m_silenceJudged = true;
         if (!soundServerReachable()) {
             m_failed = true;
             report(tr("Recording into %1 failed: the sound server cannot be reached, so the audio input delivers "
@@ -513,6 +561,9 @@ QString Recorder::failureMessage(QMediaRecorder::Error error) const
     const WriteFailure cause = error == QMediaRecorder::ResourceError || error == QMediaRecorder::OutOfSpaceError
         ? writeFailureOf(m_outputFile, freeBytesFor(m_outputFile))
         : WriteFailure::Unknown;
+    if (cause == WriteFailure::NoFolder)
+        return tr("Recording into %1 failed: the folder %2 does not exist.")
+            .arg(m_outputFile, QFileInfo(m_outputFile).absolutePath());
     if (cause == WriteFailure::ReadOnly)
         return tr("Recording into %1 failed: it is on a read-only disk, which cannot be written.").arg(m_outputFile);
     if (cause == WriteFailure::Denied)
@@ -521,7 +572,7 @@ QString Recorder::failureMessage(QMediaRecorder::Error error) const
     if (cause == WriteFailure::Full || error == QMediaRecorder::OutOfSpaceError) {
         return tr("The disk holding %1 is full: the recording stopped, and %2 s of audio were kept.")
             .arg(m_outputFile)
-            .arg(Take::existingRecording(m_outputFile).seconds, 0, 'f', 1);
+            .arg(existingRecording(m_outputFile).seconds, 0, 'f', 1);
     }
     QString why = m_audioRecorder ? m_audioRecorder->errorString() : QString();
     if (why.isEmpty()) {
@@ -548,12 +599,18 @@ void Recorder::backendError(QMediaRecorder::Error error)
     report(failureMessage(error));
 }
 
-void Recorder::captureDone(const QString &file, bool complete, const QString &message)
+void Recorder::takeEnded(const QString &file, bool complete, const QString &message)
 {
     if (complete)
         emit finished(file);
     else if (!message.isEmpty())
         report(message);
+}
+
+void Recorder::refuse(const QString &message)
+{
+    m_refusal = message;
+    report(message);
 }
 
 void Recorder::report(const QString &message)
@@ -568,10 +625,10 @@ void Recorder::report(const QString &message)
 
 bool Recorder::waitForUnfinishedFiles(int msecs)
 {
-    return Take::waitForAll(msecs);
+    return LiveTakes::waitForAll(msecs);
 }
 
 int Recorder::unfinishedFiles()
 {
-    return Take::count();
+    return LiveTakes::unfinished();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/livetakes.h"
 #include "audio/recordingfile.h"
 #include "settings/samplerates.h"
 
@@ -24,16 +25,18 @@ enum class RecorderState : int { Stopped = 0, Recording = 1, Paused = 2 };
 // captured buffer on as bufferReady.
 //
 // Nothing here waits: stop(), initialize() and the destructor return at once
-// and hand the running capture to a finisher that completes the file in the
-// background. After stop() the state is 0 at once (stateChanged(0)); later
-// exactly one of finished(file), when the file is complete, or errorOccurred,
-// when it could not be, unless the back end had already failed and said so.
-// A destroyed recorder calls nobody back. record() right after stop() is
-// state 1 at once; its capture starts once the previous file is complete. Whether a capture is alive is judged
-// from its own progress (its duration), never from how promptly the GUI
-// thread runs, so a slow consumer never makes it look dead; a capture that
-// truly delivers nothing is reported, left alone and replaced by a fresh one
-// at another file name.
+// and hand the running capture to its take, which completes the file in the
+// background (take.h). After stop() the state is 0 at once
+// (stateChanged(0)); later exactly one of finished(file), when the file is
+// complete, or errorOccurred, when it could not be, unless the back end had
+// already failed and said so. A destroyed recorder calls nobody back.
+// record() right after stop() is state 1 at once; its capture starts once
+// the previous take has let go of the file, always into the file fixed when
+// record() was called. Whether a capture is alive is judged from its own
+// progress (its duration), never from how promptly the GUI thread runs, so
+// a slow consumer never makes it look dead; a capture that truly delivers
+// nothing is reported and given up on, and until it is torn down a new
+// recording goes to another file name.
 class Recorder : public QObject
 {
     Q_OBJECT
@@ -54,23 +57,23 @@ public:
     // will never deliver sound, and the start has failed. A quiet input on
     // a server that answers is left alone.
     static constexpr int kSilentStartMs = 3000;
-    // Longest time a finisher gives a stopped capture to complete its file.
+    // Longest time a take gives a stopped capture to complete its file.
     static constexpr int kFinishTimeoutMs = 3000;
 
-    // Milliseconds on a steady clock; the watchdog and the finishers judge
+    // Milliseconds on a steady clock; the watchdog and the takes judge
     // progress by it. Tests give their own.
     using Clock = std::function<qint64()>;
 
     explicit Recorder(QObject *parent = nullptr);
     ~Recorder() override;
 
-    // The clock of this recorder's watchdog and of the finishers of the
+    // The clock of this recorder's watchdog and of the takes of the
     // captures it hands over from now on; an empty one restores the steady
     // clock.
     void setClock(Clock clock);
 
     // Reads the recorder settings and builds a new capture chain; a running
-    // recording is handed to a finisher first.
+    // recording is handed to its take first.
     void initialize();
 
     // The file the next initialize() records into instead of the stored
@@ -85,14 +88,20 @@ public:
     // The file recordings are meant for: the stored path or the override.
     QString folder() const;
     // The file the current (or next) recording really writes: folder(), or
-    // another name beside it when a capture that delivered nothing still
-    // holds that path.
+    // another name beside it when a capture given up on still holds that
+    // path.
     QString outputFile() const;
-    // The file the next record() would write.
+    // The file a record() now would write: what to ask about before
+    // recordInto().
     QString nextOutputFile() const { return freeOutputPath(); }
     QMediaRecorder::Status status() const;
     // The last error reported, readable; empty when none since record().
     QString errorString() const;
+    // Why the last record() refused to start before anything was opened:
+    // the rate, a path that is not a file, another recording's lock, a file
+    // a capture given up on still holds. Empty when it did not refuse. It
+    // says all there is: no advice about devices belongs beside it.
+    QString refusal() const;
     // Captures write each buffer to the file as it comes, so a killed
     // studio loses only what was in flight; false when that could not be
     // set up (the debug output said why, once), and recordings are written
@@ -112,6 +121,7 @@ public:
     static int unfinishedFiles();
 
 public slots:
+    // Records into nextOutputFile() as it is now; resumes a paused recording.
     void record();
     // Returns at once; finished or errorOccurred follows.
     void stop();
@@ -121,6 +131,12 @@ public slots:
 
 public:
     RecorderState recorderState() const { return RecorderState(m_state); }
+    // Records into `file`, which must be nextOutputFile() as the caller saw
+    // it (when it asked the user about that file): a start that would have
+    // to go to another file now is refused instead, and one that waits for
+    // a stopped take to let go of `file` records there or not at all. No
+    // file is written that the caller did not name.
+    void recordInto(const QString &file);
 
 signals:
     // The captured audio in order. The capture's buffers are taken in the
@@ -159,12 +175,18 @@ private:
     void backendError(QMediaRecorder::Error error);
     void backendStateChanged(QMediaRecorder::State state);
     friend class Take;
-    void captureDone(const QString &file, bool complete, const QString &message);
+    void takeEnded(const QString &file, bool complete, const QString &message);
+    friend void LiveTakes::retryPendingStarts();
+    // A start that waits for a stopped take to let go of its file looks
+    // again: it starts there, waits on, or is refused when a capture given
+    // up on keeps the file.
     void retryPendingStart();
-    // The path the next capture writes, refused when it is not a file.
-    bool takeOutputPath();
+    void setOutputFile(const QString &file);
+    QString heldByAbandoned(const QString &file) const;
     QString failureMessage(QMediaRecorder::Error error) const;
     void report(const QString &message);
+    // A start refused before anything was opened.
+    void refuse(const QString &message);
     void deliver(const QAudioBuffer &buffer);
     void tellCapturedGaps();
     QString freeOutputPath() const;
@@ -191,6 +213,7 @@ private:
     bool m_pendingStart = false; // waits for a finishing capture of the same file
     bool m_failed = false;       // the back end reported an error for this recording
     QString m_lastError;
+    QString m_refusal;
     // The running capture's take: its file, lock and listing.
     Take *m_take = nullptr;
     // Progress of the capture, from its own duration.
@@ -198,7 +221,8 @@ private:
     qint64 m_recordStartMs = 0;
     qint64 m_lastProgressMs = 0;
     bool m_progressed = false;
-    bool m_silentSoFar = false; // every sample of this take exactly 0 so far
+    bool m_silentSoFar = false;  // every sample of this take exactly 0 so far
+    bool m_silenceJudged = false; // the silence was looked into once
     // Where the next buffer should start (microseconds), or -1.
     qint64 m_expectedStartUs = -1;
 };

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QIODevice>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,7 +31,7 @@ RecordingFile::RecordingFile(const QString &path) : m_path(path)
     m_existedBefore = lstatPath(path, &st);
 }
 
-void RecordingFile::notice()
+void RecordingFile::learnIdentity()
 {
     if (m_known || m_existedBefore)
         return;
@@ -49,16 +50,40 @@ bool RecordingFile::holdsAudio() const
     return w.wave ? w.bytesAfterHeader() > 0 : w.fileSize > 0;
 }
 
-bool RecordingFile::removeIfEmpty()
+bool RecordingFile::isOurs()
 {
-    notice();
+    learnIdentity();
     if (m_existedBefore || !m_known)
         return false;
     struct stat st;
-    if (!lstatPath(m_path, &st) || !S_ISREG(st.st_mode) || st.st_dev != m_device || st.st_ino != m_inode)
+    return lstatPath(m_path, &st) && S_ISREG(st.st_mode) && st.st_dev == m_device && st.st_ino == m_inode;
+}
+
+bool RecordingFile::removeIfEmpty()
+{
+    if (!isOurs() || holdsAudio())
         return false;
-    if (holdsAudio())
+    return ::unlink(QFile::encodeName(m_path).constData()) == 0;
+}
+
+bool RecordingFile::removeIfSilent()
+{
+    if (!isOurs())
         return false;
+    if (holdsAudio()) {
+        // The data chunk alone: chunks after it (the back end writes an
+        // empty LIST) are not samples.
+        const WavSizes w = readWavSizes(m_path);
+        QFile file(m_path);
+        if (!w.hasData() || !file.open(QIODevice::ReadOnly) || !file.seek(w.dataStart))
+            return false;
+        for (qint64 left = w.dataLength(); left > 0;) {
+            const QByteArray block = file.read(qMin<qint64>(left, 64 * 1024));
+            if (block.isEmpty() || block.count('\0') != block.size())
+                return false;
+            left -= block.size();
+        }
+    }
     return ::unlink(QFile::encodeName(m_path).constData()) == 0;
 }
 
@@ -77,4 +102,25 @@ QString unusableRecordingPath(const QString &path)
                                                        : QT_TRANSLATE_NOOP("Recorder", "it is not a regular file");
     return QCoreApplication::translate("Recorder", "Cannot record into %1: %2.")
         .arg(path, QCoreApplication::translate("Recorder", what));
+}
+
+ExistingRecording existingRecording(const QString &path)
+{
+    ExistingRecording e;
+    const WavSizes w = readWavSizes(path);
+    e.bytes = w.fileSize;
+    e.wav = w.hasData();
+    e.recording = w.wave ? w.bytesAfterHeader() > 0 : w.fileSize > 0;
+    if (e.wav && e.recording)
+        e.seconds = recordedSeconds(path);
+    return e;
+}
+
+double recordedSeconds(const QString &path)
+{
+    WavFile wav;
+    if (!wav.open(path))
+        return 0;
+    const int bytesPerSecond = wav.fileFormat().bytesForDuration(1000000);
+    return bytesPerSecond > 0 ? double(wav.dataLength()) / bytesPerSecond : 0;
 }

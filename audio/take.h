@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/captureending.h"
 #include "audio/recordingfile.h"
 
 #include <QList>
@@ -14,98 +15,89 @@ class QAudioProbe;
 class QAudioRecorder;
 class Recorder;
 
-// One take: the file a recording writes, from Record to its finished (or
-// repaired) header. Every way a take can end is here.
+// One take: the file a recording writes, from Record to its finished or
+// repaired header. Every way a take ends is here (take.cpp, with the repair
+// at start-up in takerepair.cpp):
 //
 // - start(): before the back end opens the path, the take creates the file
-//   (when nothing is there), holds an advisory lock on it and lists it, with
-//   its path, device, inode and process, in the studio's take list (a small
-//   file in the studio's data folder that outlives a crash). A path whose
-//   lock another owner holds (another studio, another recorder) is refused
-//   and left as it is.
-// - finish(): the recorder lets go of the capture; the take completes the
-//   file in the background, then delists it, unlocks it and deletes itself.
-//   It calls the recorder back only while that recorder lives and has not
-//   detached it. A capture that shows no progress is never stopped or
-//   deleted (both block inside the back end): it is left alone, its file
-//   finalised as it is (still locked and listed, since it may still write),
-//   and freed if it ever wakes up. A capture whose failure was reported
-//   already says nothing more.
-// - repairUnfinished(): at start-up, every listed file whose lock is free
-//   (its studio is gone) and whose device and inode still match gets the
-//   sizes of the audio it holds; nothing else is touched, neither a take
-//   another studio is recording nor a WAV the studio never wrote.
-// - Leaving the program stops every recording and waits, bounded, for the
-//   files; finishOnTerminationSignals() makes SIGTERM, SIGHUP and SIGINT
-//   leave that way, and exitStatus() tells whether every take stopped on
-//   the way out was finished.
-//
-// The lock is an open-file-description lock (fcntl F_OFD_SETLK) on the
-// take's own descriptor: unlike a classic POSIX lock it is not dropped when
-// the back end closes its own descriptor of the same file, and it conflicts
-// between two owners in one process as between two processes; unlike flock
-// it is a byte-range lock that network file systems carry to the server.
+//   (when nothing is there), locks it (takefilelock.h) and lists it in the
+//   take list (takelist.h). A path whose lock another owner holds (another
+//   studio, another recorder) is refused and left as it is. A take that
+//   cannot be listed records all the same, and says that a crash could not
+//   be repaired.
+// - Finished: the recorder hands the capture over (finish()). The end of its
+//   stream goes from a worker (captureending.h), so nothing on the GUI
+//   thread waits for the source; once the source has taken it the back end
+//   is stopped, the file is complete, the take lets go of it (off the list,
+//   unlocked) and deletes itself. It calls its recorder back only while that
+//   recorder lives and has not detached it.
+// - Failed: a take whose back end failed (the user has heard why) says
+//   nothing more. Its file goes when the take made it and it holds no audio,
+//   or nothing but the digital silence of an input with no device behind it.
+// - Given up on: a capture whose stream does not end in time (its input
+//   stalled) is abandoned. Its file gets the sizes of what it holds, the user
+//   hears that the input delivers no sound, and its pipeline is torn down
+//   from a worker, at once or once the input delivers again; only then does
+//   the take let go of the file. Qt is never called for that capture again,
+//   so an input that wakes up changes nothing the user sees.
+// - Repaired: at start-up, every listed take whose studio is gone (its lock
+//   is free) and whose device and inode still match gets the sizes of the
+//   audio it holds (repairUnfinished()); nothing else is touched, neither a
+//   take another studio is recording nor a WAV the studio never wrote.
+// - Cut short: a studio that cannot leave in order gives every file a take
+//   holds the sizes of its audio and leaves it listed for that repair
+//   (terminationsignals.h).
 class Take : public QObject
 {
 public:
-    enum Phase { Recording, Watching, Stopping, Abandoned, Done };
+    enum Phase {
+        Recording,  // its capture records
+        Ending,     // the end of the stream was sent; the source has not taken it
+        Completing, // the back end has stopped; the file is being completed
+        Abandoned,  // given up on; its capture is being torn down
+        TornDown,   // given up on, its capture down and the file let go; kept for good
+        Done,       // the file is finished; only deletion is left
+    };
     // Milliseconds on a steady clock.
     using Clock = std::function<qint64()>;
 
     // What the recorder hands over when it lets go of the capture.
-    struct Handover {
+    struct Capture {
         QAudioRecorder *recorder = nullptr;
         QAudioProbe *probe = nullptr;
         bool wav = true;
         bool progressed = false; // its duration ever advanced
         bool failed = false;     // the back end reported an error, and the user heard it
+        bool silent = false;     // every sample it delivered was exactly 0
         bool stuck = false;      // its recorder already judged it dead
         qint64 startMs = 0;      // when it was told to record
         Clock clock;
     };
 
     // A take of `path` for `owner`, or nullptr with `refusal` saying why
-    // (another owner holds the file's lock).
-    static Take *start(Recorder *owner, const QString &path, QString *refusal);
+    // (another owner holds the file's lock). `warning`, when not empty
+    // afterwards, says that the take records but could not be listed.
+    static Take *start(Recorder *owner, const QString &path, QString *refusal, QString *warning = nullptr);
     ~Take() override;
 
+    // The back end built the capture's pipeline: its stream can be ended,
+    // and it can be torn down, away from the GUI thread.
+    void captureStarted(const CapturePipeline &pipeline);
     QString path() const { return m_file.path(); }
     // Takes the file's identity once it exists (see RecordingFile).
-    void notice() { m_file.notice(); }
-    // The capture is handed over: complete its file.
-    void finish(const Handover &h);
+    void learnFileIdentity() { m_file.learnIdentity(); }
+    // The capture is handed over: end it and complete its file.
+    void finish(const Capture &capture);
 
+    bool recording() const { return m_phase == Recording; }
     // A stopped capture still completing its file.
-    bool unfinished() const { return m_phase == Watching || m_phase == Stopping; }
-    // The file is still in the hands of this take.
-    bool holds(const QString &file) const { return m_phase != Done && m_file.path() == file; }
+    bool unfinished() const { return m_phase == Ending || m_phase == Completing; }
+    // The take still has `file` in hand: locked, listed, maybe written.
+    bool holdsFile(const QString &file) const { return m_fileHeld && m_file.path() == file; }
     bool abandoned() const { return m_phase == Abandoned; }
-    // The file is finished and the capture released; only deletion is left.
     bool done() const { return m_phase == Done; }
     void detach(const Recorder *owner);
 
-    // --- The program's takes and recorders ---
-    static void addRecorder(Recorder *recorder);
-    static void removeRecorder(Recorder *recorder);
-    // Every recorder lets go of its takes' owner (itself) when it goes.
-    static void detachAll(const Recorder *owner);
-    // A take of this program still holds `file`; `byAbandoned` tells
-    // whether its capture was abandoned as stuck (it may never let go).
-    static bool isHeld(const QString &file, bool *byAbandoned = nullptr);
-    // Stopped captures still completing their files.
-    static int count();
-    // Runs the event loop until count() is 0 or `msecs` ran out; false on
-    // time-out. Only from the top of the program, never from a destructor.
-    static bool waitForAll(int msecs);
-    // Leaving the program: stops every recording and waits, bounded, for
-    // the files (installed with the first recorder, on aboutToQuit).
-    static void installExitStep();
-    // Deletes, at once, every take whose file is done: at the end of the
-    // program, so no capture outlives the application. Takes still
-    // finishing or abandoned are left (deleting them could block).
-    static void releaseFinished();
-
-    // --- Start-up repair ---
     struct Repaired {
         QString path;
         double seconds = 0;
@@ -113,62 +105,41 @@ public:
     // Repairs every listed take whose studio is gone (see above) and
     // delists it; gives the files whose sizes were repaired.
     static QList<Repaired> repairUnfinished();
-    // The take list's file (in the studio's data folder).
-    static QString listPath();
-    // Another owner, in this program or another, holds the lock of the
-    // file at `path`: it is recording there.
-    static bool lockedElsewhere(const QString &path);
-
-    // What the file at `path` holds, for the question before a take
-    // replaces it: a recording is a WAV file with samples after its header,
-    // or any other non-empty regular file.
-    struct Existing {
-        bool recording = false;
-        bool wav = false;
-        double seconds = 0;
-        qint64 bytes = 0;
-    };
-    static Existing existingRecording(const QString &path);
-
-    // --- Leaving on a signal ---
-    // The first SIGTERM, SIGHUP or SIGINT calls `close` (which stops the
-    // recording) and quits; later ones are absorbed, so the finish is never
-    // cut short. A signal ignored when this is called stays ignored. False
-    // when the signals could not be caught.
-    static bool finishOnTerminationSignals(QObject *context, std::function<void()> close);
-    // 0 when every take stopped while leaving the program was finished;
-    // 1 when one could not be (its message went to standard error).
-    static int exitStatus();
 
 private:
     Take(Recorder *owner, const RecordingFile &file, int lockFd);
-    QAudioRecorder *r() const { return m_h.recorder; }
-    qint64 now() const { return m_h.clock(); }
+    QAudioRecorder *recorder() const { return m_capture.recorder; }
+    qint64 now() const { return m_capture.clock(); }
     void begin();
     QString noSound() const;
     void poll();
-    void stopCapture();
-    void enterStopping();
+    void streamEnded();
+    void complete();
     void checkComplete();
+    bool backendDone() const;
     void finishWith(bool complete, const QString &message);
     void abandon(const QString &message);
-    void tell(bool complete, const QString &message);
-    // The file is finished, repaired or gone: off the list, lock released.
-    void letGo();
-    static void fileReleased();
+    void tornDown();
+    // Says once how the take ended: to its recorder, and on the way out of
+    // the program to standard error.
+    void reportEnd(bool complete, const QString &message);
+    // The file is finished, repaired or given up: off the list, unlocked.
+    void releaseFile();
 
     QPointer<Recorder> m_owner;
     RecordingFile m_file;
     int m_lockFd = -1;
     bool m_listed = false;
-    Handover m_h;
+    bool m_fileHeld = true;
+    Capture m_capture;
+    CaptureEnding *m_ending = nullptr; // null when the pipeline is not known
     Phase m_phase = Recording;
     QTimer m_poll;
-    qint64 m_watchDeadlineMs = 0;
+    qint64 m_deadlineMs = 0;
     qint64 m_stopMs = 0;
     qint64 m_sizeSinceMs = -1;
     qint64 m_lastDuration = 0;
     qint64 m_lastSize = -1;
-    bool m_told = false;
-    bool m_revived = false;
+    bool m_streamEnded = false;
+    bool m_reported = false;
 };

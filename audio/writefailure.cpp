@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -28,8 +29,11 @@ qint64 freeBytesFor(const QString &file)
 WriteFailure writeFailureOf(const QString &file, qint64 freeBytes)
 {
     const QByteArray folder = folderOf(file);
-    if (::access(folder.constData(), F_OK) != 0)
-        return WriteFailure::Unknown;
+    struct stat st;
+    if (::stat(folder.constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? WriteFailure::NoFolder : WriteFailure::Unknown;
+    if (!S_ISDIR(st.st_mode))
+        return WriteFailure::NoFolder;
     struct statvfs fs;
     if (::statvfs(folder.constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY))
         return WriteFailure::ReadOnly;

@@ -8,7 +8,8 @@
 // a small free space alone does not make a disk full (an empty read-only
 // folder has little free space too).
 enum class WriteFailure {
-    Unknown,  // writable with room, or no such folder: something else failed
+    Unknown,  // writable with room: something else failed
+    NoFolder, // the file's folder does not exist (or is not a folder)
     ReadOnly, // the file system is mounted read-only
     Denied,   // this process may not write there
     Full,     // writable, but with less than kFullBelowBytes free

@@ -662,6 +662,34 @@ PNG (*.png)</source>
         <source>The recording in %1 could not be finished before the studio quit.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 is being recorded, but it could not be entered in the studio&apos;s list of takes (%2): if the studio is killed or the power fails now, the next start cannot repair it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording into %1 failed: the folder %2 does not exist.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The recording did not start: %1 is still held by an earlier recording whose audio input stopped delivering sound. Press Record again to record under another name.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>another studio kept it locked</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it cannot be written: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its folder %1 cannot be made</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its lock file cannot be made in %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>RecorderCalibrationSource</name>

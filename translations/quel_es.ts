@@ -673,6 +673,34 @@ PNG (*.png)</source>
         <source>The recording in %1 could not be finished before the studio quit.</source>
         <translation>La grabación en %1 no pudo terminarse antes de que el estudio se cerrara.</translation>
     </message>
+    <message>
+        <source>%1 is being recorded, but it could not be entered in the studio&apos;s list of takes (%2): if the studio is killed or the power fails now, the next start cannot repair it.</source>
+        <translation>Se está grabando %1, pero no pudo anotarse en la lista de tomas del estudio (%2): si el estudio se cierra a la fuerza o se corta la corriente ahora, el próximo inicio no podrá repararla.</translation>
+    </message>
+    <message>
+        <source>Recording into %1 failed: the folder %2 does not exist.</source>
+        <translation>Falló la grabación en %1: la carpeta %2 no existe.</translation>
+    </message>
+    <message>
+        <source>The recording did not start: %1 is still held by an earlier recording whose audio input stopped delivering sound. Press Record again to record under another name.</source>
+        <translation>La grabación no empezó: %1 sigue ocupado por una grabación anterior cuya entrada de audio dejó de entregar sonido. Pulse Grabar de nuevo para grabar con otro nombre.</translation>
+    </message>
+    <message>
+        <source>another studio kept it locked</source>
+        <translation>otro estudio la mantuvo bloqueada</translation>
+    </message>
+    <message>
+        <source>it cannot be written: %1</source>
+        <translation>no se puede escribir: %1</translation>
+    </message>
+    <message>
+        <source>its folder %1 cannot be made</source>
+        <translation>no se puede crear su carpeta %1</translation>
+    </message>
+    <message>
+        <source>its lock file cannot be made in %1</source>
+        <translation>no se puede crear su archivo de bloqueo en %1</translation>
+    </message>
 </context>
 <context>
     <name>RecorderCalibrationSource</name>

@@ -7,6 +7,8 @@
 #include "audio/wavfile.h"
 #include "audio/wavreader.h"
 #include "settings/settingsmanager.h"
+#include "tests/support/listedtakes.h"
+#include "tests/support/pipesource.h"
 #include "tests/support/window_fixture.h"
 #include "window_support.h"
 
@@ -402,6 +404,7 @@ TEST_F(TransportTest, ARecordingPathThatIsNotAFileIsRefusedAndLeftAlone)
         ASSERT_EQ(texts.size(), 1);
         EXPECT_TRUE(texts[0].contains(c.path)) << texts[0].toStdString();
         EXPECT_TRUE(texts[0].contains(c.why)) << texts[0].toStdString();
+        EXPECT_FALSE(texts[0].contains("Firewall")) << "the refusal does not stand alone";
         struct stat after;
         ASSERT_EQ(stat(QFile::encodeName(c.path).constData(), &after), 0) << "the node was removed";
         EXPECT_EQ(after.st_ino, before.st_ino);
@@ -544,6 +547,7 @@ TEST_F(TransportTest, TwoStudiosOnOneRecordingPath)
     ASSERT_EQ(texts.size(), 1) << "B asked or recorded instead of refusing";
     EXPECT_TRUE(texts[0].contains(file)) << texts[0].toStdString();
     EXPECT_TRUE(texts[0].contains("another recording")) << texts[0].toStdString();
+    EXPECT_EQ(texts[0].toStdString(), window->recorder()->refusal().toStdString()) << "the refusal does not stand alone";
     EXPECT_TRUE(readWavSizes(file).placeholder()) << "B touched A's live file";
     const qint64 before = readWavSizes(file).fileSize;
     EXPECT_TRUE(waitFor([&] { return readWavSizes(file).fileSize > before; }, 10000)) << "A stopped recording";
@@ -683,6 +687,117 @@ TEST_F(TransportTest, AStartUpErrorBoxTakesTheKeyboardFocus)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "Return did not answer the box";
 }
 
+// The window helper run as a studio of its own: its lines are read as they
+// come until `until` is printed (or it ends) within `untilMs`; then it gets
+// SIGTERM and has `quitMs` to end.
+struct StudioRun {
+    QString out;
+    bool reached = false;
+    bool ended = false;
+    int exitCode = -1;
+};
+
+StudioRun runStudioHelper(const QStringList &args, const QProcessEnvironment &env, const QString &until, int untilMs,
+                          int quitMs)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(QUELVO_WINDOW_HELPER), args);
+    StudioRun run;
+    if (!p.waitForStarted())
+        return run;
+    run.reached = waitFor([&] {
+        run.out += QString::fromLocal8Bit(p.readAll());
+        return run.out.contains(until) || p.state() == QProcess::NotRunning;
+    }, untilMs) && run.out.contains(until);
+    if (p.state() != QProcess::NotRunning)
+        ::kill(pid_t(p.processId()), SIGTERM);
+    run.ended = p.waitForFinished(quitMs);
+    if (!run.ended) {
+        p.kill();
+        p.waitForFinished(10000);
+    }
+    run.out += QString::fromLocal8Bit(p.readAll());
+    run.exitCode = run.ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return run;
+}
+
+// The input stalls; Stop, then Record at once, and the question about the
+// take's file is answered Replace: while the stopped take still holds that
+// file (the start waits for it), or only once the take was given up, with
+// the question still open. Either way nothing is written that was not asked
+// about: the file beside it keeps every byte. When the stalled input wakes
+// up the studio goes on answering, and it quits on a signal.
+TEST(StallTest, AStalledTakeStoppedAndRecordedAgainWritesNothingUnasked)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    const QString fifo = QDir::current().filePath("window-stall.fifo");
+    const testsupport::PipeSource source("quelvo_window_stall", fifo);
+    if (!source.loaded())
+        QUELVO_AUDIO_UNAVAILABLE("cannot load a pipe source");
+    QProcessEnvironment env = source.inputOf(QProcessEnvironment::systemEnvironment());
+    env.insert("QUELVO_RECORDER_FIFO", fifo);
+    const QString take = QDir::current().filePath("test.wav");
+    const QString beside = QDir::current().filePath("test-1.wav");
+    // The input wakes for good, or for a moment and stalls again.
+    const std::pair<const char *, const char *> cases[] = {{"pending", "2000"}, {"question", "300"},
+                                                           {"pending", "300"}};
+    for (const auto &[timing, wakeMs] : cases) {
+        SCOPED_TRACE(std::string(timing) + ", awake for " + wakeMs + " ms");
+        QFile::remove(take);
+        QFile::remove(QDir::current().filePath("test-2.wav"));
+        ASSERT_TRUE(writeToneWav(beside, 8000, 1.5));
+        const QByteArray kept = fileBytes(beside);
+        const StudioRun run = runStudioHelper({"stall-stop-record", timing, wakeMs}, env, "answered=", 90000, 10000);
+        const std::string out = run.out.toStdString();
+        ASSERT_TRUE(run.reached) << "the studio stopped answering\n" << out;
+        EXPECT_TRUE(run.out.contains("answered=true")) << out;
+        ASSERT_TRUE(run.ended) << "the studio did not quit within 10 s of a signal\n" << out;
+        EXPECT_TRUE(run.out.contains("asked=" + take + " already holds")) << out;
+        if (timing == std::string("pending")) {
+            // The start waited for the stopped take; given up on, it keeps
+            // the file, and the start is refused rather than moved.
+            EXPECT_TRUE(run.out.contains("box=The recording did not start: " + take + " is still held")) << out;
+        } else {
+            // Given up on while the question was open: the next take goes to
+            // the file beside it, and that is asked about in turn.
+            EXPECT_TRUE(run.out.contains("asked=" + beside + " already holds")) << out;
+        }
+        EXPECT_TRUE(run.out.contains("final.state=0")) << "the window shows a recording that does not run\n" << out;
+        EXPECT_EQ(fileBytes(beside), kept) << "a file nobody was asked about was written\n" << out;
+        EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath("test-2.wav"))) << out;
+        EXPECT_EQ(run.exitCode, 0) << out;
+    }
+}
+
+// Ctrl+Q while recording, and SIGTERM 10 ms later, as a logout sends it:
+// the signal is absorbed, the take is finished with its real sizes and off
+// the list, and the studio ends with status 0, every time.
+TEST(StallTest, ASignalWhileTheStudioLeavesIsAbsorbed)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    Tone tone;
+    const QString file = QDir::current().filePath("quit-signal.wav");
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        QFile::remove(file);
+        const testsupport::ProgramRun helper =
+            testsupport::runProgram(QStringLiteral(QUELVO_WINDOW_HELPER), {"quit-then-signal"},
+                                    QProcessEnvironment::systemEnvironment(), 60000);
+        const std::string out = (helper.out + helper.err).toStdString();
+        ASSERT_TRUE(helper.finished) << out;
+        EXPECT_EQ(helper.exitCode, 0) << out;
+        EXPECT_TRUE(helper.out.contains("exit=0")) << out;
+        const WavSizes w = readWavSizes(file);
+        EXPECT_TRUE(w.complete()) << "the take was not finished\n" << out;
+        EXPECT_GT(w.dataLength(), 0) << out;
+        EXPECT_FALSE(testsupport::listedTakes().contains(file)) << "the finished take is still listed\n" << out;
+    }
+}
+
 // The back end reports Recording at once and fails afterwards: the failure
 // still reaches the user, and the Record icon goes back to idle.
 TEST(FailureTest, ARecordingThatFailsLaterShowsTheErrorBox)
@@ -692,7 +807,8 @@ TEST(FailureTest, ARecordingThatFailsLaterShowsTheErrorBox)
     const QString out = runWindowHelper("record-fails", QProcessEnvironment::systemEnvironment());
     SCOPED_TRACE(out.toStdString());
     EXPECT_TRUE(out.contains("record.title=Error\n"));
-    EXPECT_TRUE(out.contains("record.text=Recording into /nonexistent-folder/rec.wav failed"));
+    EXPECT_TRUE(out.contains("record.text=Recording into /nonexistent-folder/rec.wav failed: the folder "
+                             "/nonexistent-folder does not exist."));
     EXPECT_TRUE(out.contains("record.buttons=Accept\n"));
     EXPECT_TRUE(out.contains("record.state=0\n"));
     EXPECT_TRUE(out.contains("record.iconIdle=true\n"));
@@ -717,6 +833,8 @@ TEST(FailureTest, ARecordingOfSilenceWithoutAServerShowsOneBox)
     EXPECT_TRUE(out.contains("record.state=0\n"));
     EXPECT_TRUE(out.contains("record.iconIdle=true\n"));
     EXPECT_TRUE(out.contains("record.secondBox=false\n"));
+    // What it recorded was digital silence, in a file it made itself.
+    EXPECT_TRUE(out.contains("record.file=none\n")) << "the failed take left its file of silence";
 }
 
 TEST(FailureTest, APlaybackThatCannotStartSaysWhy)

@@ -5,13 +5,17 @@
 #include "audio/capturebuffering.h"
 #include "audio/capturetap.h"
 #include "audio/recorder.h"
+#include "audio/livetakes.h"
 #include "audio/take.h"
+#include "audio/terminationsignals.h"
 #include "audio/wavfile.h"
 #include "audio/wavreader.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsmanager.h"
 #include "tests/support/childcase.h"
+#include "tests/support/listedtakes.h"
 #include "tests/support/loopwitness.h"
+#include "tests/support/pipesource.h"
 #include "tests/support/process.h"
 #include "tests/support/wavbuilder.h"
 #include "unwritablefolder.h"
@@ -260,7 +264,7 @@ QPointer<QAudioRecorder> captureChain(const Recorder &recorder)
 }
 
 // `call` (a stop, a re-initialise, a destruction) hands the capture that
-// records into `file` to a finisher and returns without waiting for it: it
+// records into `file` to its take and returns without waiting for it: it
 // runs no event loop, and when it returns the file is one more that is still
 // being finished, its header not yet written.
 void expectHandedOverWithoutWaiting(const std::function<void()> &call, const char *what, const QString &file)
@@ -272,7 +276,7 @@ void expectHandedOverWithoutWaiting(const std::function<void()> &call, const cha
 }
 
 // A clock the test moves. It counts the recorder's looks at it; shared,
-// since the finishers of abandoned captures keep it until the program ends.
+// since the takes of abandoned captures keep it until the program ends.
 struct TestClock {
     qint64 nowMs = 1000000;
     int looks = 0;
@@ -706,10 +710,12 @@ TEST(RecorderTest, LateBackEndErrorsReachTheCaller)
         const char *name;
         QString container;
         QString file;
+        QString says; // what the message says about it
     } cases[] = {
-        {"the path is a folder", "audio/x-wav", QDir::currentPath()},
-        {"the folder does not exist", "audio/x-wav", inCurrentDir("no/such/folder/x.wav")},
-        {"raw audio in 3GPP", "video/quicktime, variant=(string)3gpp", inCurrentDir("x.3gp")},
+        {"the path is a folder", "audio/x-wav", QDir::currentPath(), "it is a folder"},
+        {"the folder does not exist", "audio/x-wav", inCurrentDir("no/such/folder/x.wav"),
+         "the folder " + inCurrentDir("no/such/folder") + " does not exist"},
+        {"raw audio in 3GPP", "video/quicktime, variant=(string)3gpp", inCurrentDir("x.3gp"), "x.3gp"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -720,7 +726,7 @@ TEST(RecorderTest, LateBackEndErrorsReachTheCaller)
         QSignalSpy finished(&recorder, &Recorder::finished);
         recorder.record();
         EXPECT_TRUE(waitFor([&] { return !errors.isEmpty(); }, kFirstUseTimeoutMs));
-        EXPECT_FALSE(recorder.errorString().isEmpty());
+        EXPECT_TRUE(recorder.errorString().contains(c.says)) << recorder.errorString().toStdString();
         recorder.stop();
         EXPECT_EQ(recorder.state(), 0);
         EXPECT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, 10000));
@@ -766,7 +772,7 @@ QStringList messagesOfAFailedTake(const QString &path, int rate)
     recorder.record();
     EXPECT_TRUE(waitFor([&] { return !errors.isEmpty(); }, kFirstUseTimeoutMs)) << "the failure went unnoticed";
     EXPECT_TRUE(waitFor([&] { return recorder.state() == 0; }, 10000));
-    // The failed capture has been finished, or left alone, and its finisher
+    // The failed capture has been finished, or given up on, and its take
     // has had its say; then what was queued arrives.
     EXPECT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, kFinishedMs));
     testsupport::deliverPostedEvents();
@@ -836,40 +842,7 @@ void runChild(const char *caseName, const QProcessEnvironment &env, int withinMs
     EXPECT_TRUE(run.out.contains("[  PASSED  ] 1 test")) << out;
 }
 
-// A pipe source of the run's server while this lives: it delivers what is
-// written into its FIFO, and nothing while nobody writes.
-class PipeSource
-{
-public:
-    PipeSource(const QString &prefix, const QString &fifo)
-        : m_name(QStringLiteral("%1_%2").arg(prefix).arg(QCoreApplication::applicationPid()))
-    {
-        QProcess pactl;
-        pactl.start("pactl", {"load-module", "module-pipe-source", "source_name=" + m_name, "file=" + fifo,
-                              "format=s16le", "rate=8000", "channels=1"});
-        if (pactl.waitForFinished(10000) && pactl.exitCode() == 0)
-            m_module = QString::fromLatin1(pactl.readAllStandardOutput()).trimmed();
-    }
-    ~PipeSource()
-    {
-        if (!m_module.isEmpty())
-            QProcess::execute("pactl", {"unload-module", m_module});
-    }
-    PipeSource(const PipeSource &) = delete;
-    PipeSource &operator=(const PipeSource &) = delete;
-
-    bool loaded() const { return !m_module.isEmpty(); }
-    // The environment of a process that records from this source.
-    QProcessEnvironment inputOf(QProcessEnvironment env) const
-    {
-        env.insert("PULSE_SOURCE", m_name);
-        return env;
-    }
-
-private:
-    QString m_name;
-    QString m_module;
-};
+using testsupport::PipeSource;
 
 TEST(RecorderTest, NoServerIsReportedAndEndsStopped)
 {
@@ -1133,6 +1106,44 @@ TEST(RecorderTest, ATerminatedRecordingIsFinishedWithAllItsAudio)
     }
 }
 
+// A studio whose GUI thread is stuck when the signal comes, or once it has
+// taken it (in the close): its watchdog, which needs no event loop, gives
+// the take the sizes of the audio on disk, leaves it listed for the next
+// start and ends the program with status 1 and a message.
+TEST(RecorderTest, ASignalEndsAStudioWhoseGuiThreadIsStuck)
+{
+    if (!haveServer())
+        QUELVO_AUDIO_UNAVAILABLE("no audio server");
+    // One 10 ms buffer of 8 kHz audio may reach the file between the patch
+    // and the end.
+    constexpr qint64 kInFlightBytes = 160;
+    for (const char *where : {"before", "in-close"}) {
+        SCOPED_TRACE(where);
+        const QString path = inCurrentDir(qPrintable(QStringLiteral("frozen-%1.wav").arg(where)));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUELVO_RECORD_FILE", path);
+        env.insert("QUELVO_FREEZE", where);
+        env.insert("QUELVO_SHARED_DATA_HOME", qEnvironmentVariable("XDG_DATA_HOME"));
+        const testsupport::ProgramRun run = testsupport::runProgram(
+            QCoreApplication::applicationFilePath(), testsupport::childCaseArguments("RecorderChild", "FrozenWhenSignalled"),
+            testsupport::childCaseEnvironment("FrozenWhenSignalled", env), 90000);
+        const std::string out = (run.out + run.err).toStdString();
+        ASSERT_TRUE(run.finished) << "the stuck studio did not end\n" << out;
+        ASSERT_TRUE(run.out.contains("frozen")) << out;
+        EXPECT_EQ(run.exitCode, 1) << out;
+        EXPECT_TRUE(run.err.contains("quelvo: the studio did not ")) << out;
+        EXPECT_TRUE(run.err.contains(path)) << out;
+        const WavSizes w = readWavSizes(path);
+        ASSERT_TRUE(w.hasData()) << out;
+        EXPECT_FALSE(w.placeholder()) << "the header was not given the sizes of the audio";
+        EXPECT_LE(w.bytesAfterHeader() - qint64(w.dataSize), kInFlightBytes);
+        EXPECT_GE(w.bytesAfterHeader(), 4000);
+        EXPECT_TRUE(testsupport::listedTakes().contains(path)) << "the take was not left for the next start";
+        Take::repairUnfinished();
+        EXPECT_TRUE(readWavSizes(path).complete());
+    }
+}
+
 // Two recorders of one program on one path: the second is refused, says
 // why, and leaves the first's live file alone; the first finishes it.
 TEST(RecorderTest, ASecondRecorderOnALivePathIsRefused)
@@ -1268,41 +1279,56 @@ TEST_F(RecorderChild, NoServer)
 
 TEST_F(RecorderChild, SilentStandIn)
 {
-    const QString path = inCurrentDir("standin.wav");
-    // The default input: what a first start records from.
-    storeRecorderSettings("default:", "audio/x-raw", "audio/x-wav", 8000, path);
-    Recorder recorder;
-    const std::shared_ptr<TestClock> clock = giveTestClock(&recorder);
-    recorder.initialize();
-    int buffers = 0;
-    bool allZero = true;
-    QObject::connect(&recorder, &Recorder::bufferReady, [&](const QAudioBuffer &b) {
-        ++buffers;
-        const QByteArray bytes(static_cast<const char *>(b.constData()), b.byteCount());
-        allZero = allZero && bytes.count('\0') == bytes.size();
-    });
-    QSignalSpy errors(&recorder, &Recorder::errorOccurred);
-    QSignalSpy states(&recorder, &Recorder::stateChanged);
-    recorder.record();
-    ASSERT_EQ(recorder.state(), 1);
-    // Not judged before its time on the recorder's clock.
-    ASSERT_TRUE(advanceWhileDelivering(*clock, buffers, Recorder::kSilentStartMs - 1, errors));
-    if (!errors.isEmpty() && buffers == 0)
-        GTEST_SKIP() << "this input fails by itself without a server: " << firstError(errors).toStdString();
-    ASSERT_TRUE(errors.isEmpty()) << "judged before its time: " << firstError(errors).toStdString();
-    ASSERT_TRUE(allZero) << "the stand-in delivered sound";
-    clock->nowMs += 1;
-    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }, kLooksMs)) << "the silent stand-in went unnoticed";
-    EXPECT_EQ(recorder.state(), 0);
-    ASSERT_FALSE(states.isEmpty());
-    EXPECT_EQ(states.last().at(0).toInt(), 0);
-    const QString message = firstError(errors);
-    EXPECT_TRUE(message.contains(path)) << message.toStdString();
-    EXPECT_TRUE(message.contains("sound server cannot be reached")) << message.toStdString();
-    // Whatever the finisher makes of the capture, the user hears once.
-    ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, kFinishedMs));
-    testsupport::deliverPostedEvents();
-    EXPECT_EQ(errors.size(), 1) << errors.at(errors.size() - 1).at(0).toString().toStdString();
+    // What it recorded is digital silence: a file the failed start made
+    // goes, a file that was at the path before stays.
+    const struct {
+        const char *name;
+        bool there;
+    } cases[] = {{"standin.wav", false}, {"standin-kept.wav", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = inCurrentDir(c.name);
+        if (c.there)
+            ASSERT_TRUE(writeFile(path, monoWav(rampSamples(8000), 8000)));
+        // The default input: what a first start records from.
+        storeRecorderSettings("default:", "audio/x-raw", "audio/x-wav", 8000, path);
+        Recorder recorder;
+        const std::shared_ptr<TestClock> clock = giveTestClock(&recorder);
+        recorder.initialize();
+        int buffers = 0;
+        bool allZero = true;
+        QObject::connect(&recorder, &Recorder::bufferReady, [&](const QAudioBuffer &b) {
+            ++buffers;
+            const QByteArray bytes(static_cast<const char *>(b.constData()), b.byteCount());
+            allZero = allZero && bytes.count('\0') == bytes.size();
+        });
+        QSignalSpy errors(&recorder, &Recorder::errorOccurred);
+        QSignalSpy states(&recorder, &Recorder::stateChanged);
+        QSignalSpy finished(&recorder, &Recorder::finished);
+        recorder.record();
+        ASSERT_EQ(recorder.state(), 1);
+        // Not judged before its time on the recorder's clock.
+        ASSERT_TRUE(advanceWhileDelivering(*clock, buffers, Recorder::kSilentStartMs - 1, errors));
+        if (!errors.isEmpty() && buffers == 0)
+            GTEST_SKIP() << "this input fails by itself without a server: " << firstError(errors).toStdString();
+        ASSERT_TRUE(errors.isEmpty()) << "judged before its time: " << firstError(errors).toStdString();
+        ASSERT_TRUE(allZero) << "the stand-in delivered sound";
+        clock->nowMs += 1;
+        ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }, kLooksMs)) << "the silent stand-in went unnoticed";
+        EXPECT_EQ(recorder.state(), 0);
+        ASSERT_FALSE(states.isEmpty());
+        EXPECT_EQ(states.last().at(0).toInt(), 0);
+        const QString message = firstError(errors);
+        EXPECT_TRUE(message.contains(path)) << message.toStdString();
+        EXPECT_TRUE(message.contains("sound server cannot be reached")) << message.toStdString();
+        // Whatever the take makes of the capture, the user hears once.
+        ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, kFinishedMs));
+        testsupport::deliverPostedEvents();
+        EXPECT_EQ(errors.size(), 1) << errors.at(errors.size() - 1).at(0).toString().toStdString();
+        EXPECT_EQ(QFileInfo::exists(path), c.there) << "the failed start's file of silence";
+        if (!c.there)
+            EXPECT_TRUE(finished.isEmpty()) << "a removed file was announced";
+    }
 }
 
 TEST_F(RecorderChild, StuckSource)
@@ -1343,21 +1369,35 @@ TEST_F(RecorderChild, StuckSource)
     // Nothing was recorded: no unfinished file is left behind.
     EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(path); }, kFinishedMs));
 
-    // A fresh chain, at a new name: the stuck capture still holds the old.
+    // Judged dead, it is torn down at once (nothing waits for its source):
+    // it can write no more, and its file is free again for a fresh chain.
+    ASSERT_TRUE(waitFor([&] { return recorder->nextOutputFile() == path; }, kFinishedMs))
+        << "the stuck capture still holds its file";
     recorder->record();
     EXPECT_EQ(recorder->state(), 1);
-    EXPECT_EQ(recorder->outputFile(), inCurrentDir("stuck-1.wav"));
-    EXPECT_EQ(recorder->folder(), path);
+    EXPECT_EQ(recorder->outputFile(), path);
     const QPointer<QAudioRecorder> secondChain = captureChain(*recorder);
     // Stopping a capture stuck in the back end blocks for good: stop() only
     // hands it over.
     expectHandedOverWithoutWaiting([&] { recorder->stop(); }, "stop()", recorder->outputFile());
     EXPECT_EQ(recorder->state(), 0);
-    // Its finisher gives up on it once the start time-out has passed on the
+    // Its take gives up on it once the start time-out has passed on the
     // same clock, and says so.
     clock->nowMs += Recorder::kStartTimeoutMs;
     ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, kFinishedMs));
     EXPECT_GE(errors.size(), 2);
+    // The end of its stream waits in the source for good, and the teardown
+    // after it: until then the file stays with that capture. The next take
+    // goes beside it, and a start on the file itself (asked about before the
+    // capture was given up on) is refused, never moved to another file.
+    EXPECT_EQ(recorder->nextOutputFile(), inCurrentDir("stuck-1.wav"));
+    errors.clear();
+    recorder->recordInto(path);
+    EXPECT_EQ(recorder->state(), 0);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(recorder->refusal(), errors.at(0).at(0).toString());
+    EXPECT_TRUE(recorder->refusal().contains(path + " is still held")) << recorder->refusal().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(inCurrentDir("stuck-1.wav"))) << "a file nobody named was made";
     EXPECT_TRUE(runsNoEventLoop([&] { delete recorder; })) << "the destructor ran the event loop";
     // Deleting a stuck capture blocks too: both are left alone.
     EXPECT_FALSE(firstChain.isNull()) << "a stuck capture was deleted";
@@ -1397,9 +1437,11 @@ TEST_F(RecorderChild, StalledSource)
     ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, kFinishedMs));
     ASSERT_TRUE(QFileInfo::exists(path)) << "the recorded audio was thrown away";
     expectFinishedWav(path);
-    recorder->record();
-    EXPECT_EQ(recorder->outputFile(), inCurrentDir("stalled-1.wav"));
-    recorder->stop();
+    // Judged dead by its recorder, the capture is torn down at once: the
+    // file is let go of, still whole.
+    ASSERT_TRUE(waitFor([&] { return recorder->nextOutputFile() == path; }, kFinishedMs))
+        << "the stalled capture still holds its file";
+    expectFinishedWav(path);
     delete recorder;
 }
 
@@ -1430,12 +1472,12 @@ TEST_F(RecorderChild, RecordUntilSignalled)
     QObject::connect(recorder, &Recorder::bufferReady, [](const QAudioBuffer &b) {
         std::cout << "heard " << b.startTime() + b.duration() << std::endl;
     });
-    ASSERT_TRUE(Take::finishOnTerminationSignals(qApp, [] {}));
+    ASSERT_TRUE(TerminationSignals::finishOn(qApp, [] {}));
     recorder->record();
     // Until the signal; leaving stops the recording and finishes its file.
     QCoreApplication::exec();
     EXPECT_EQ(recorder->state(), 0);
-    EXPECT_EQ(Take::exitStatus(), 0);
+    EXPECT_EQ(LiveTakes::exitStatus(), 0);
 }
 
 TEST_F(RecorderChild, SignalledWhileTheSourceStalls)
@@ -1447,7 +1489,7 @@ TEST_F(RecorderChild, SignalledWhileTheSourceStalls)
     recorder->initialize();
     int buffers = 0;
     QObject::connect(recorder, &Recorder::bufferReady, [&] { ++buffers; });
-    ASSERT_TRUE(Take::finishOnTerminationSignals(qApp, [] {}));
+    ASSERT_TRUE(TerminationSignals::finishOn(qApp, [] {}));
     recorder->record();
     QFile pipe(qEnvironmentVariable("QUELVO_RECORDER_FIFO"));
     ASSERT_TRUE(pipe.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
@@ -1460,7 +1502,34 @@ TEST_F(RecorderChild, SignalledWhileTheSourceStalls)
     bound.start(60000);
     QCoreApplication::exec();
     ASSERT_GT(buffers, 0) << "the fed audio never arrived";
-    std::cout << "exit status " << Take::exitStatus() << std::endl;
+    std::cout << "exit status " << LiveTakes::exitStatus() << std::endl;
+}
+
+TEST_F(RecorderChild, FrozenWhenSignalled)
+{
+    const QString path = qEnvironmentVariable("QUELVO_RECORD_FILE");
+    const bool inClose = qEnvironmentVariable("QUELVO_FREEZE") == "in-close";
+    // Like the main window's: never destroyed.
+    Recorder *recorder = startFlowingRecording(path);
+    ASSERT_NE(recorder, nullptr);
+    // The bound only keeps an orphan from living on.
+    const auto stuck = [] {
+        QElapsedTimer bound;
+        bound.start();
+        while (!bound.hasExpired(60000))
+            QThread::msleep(50);
+    };
+    ASSERT_TRUE(TerminationSignals::finishOn(qApp, [&] {
+        if (inClose)
+            stuck();
+    }));
+    ASSERT_TRUE(waitFor([&] { return readWavSizes(path).bytesAfterHeader() >= 4000; }, kFirstUseTimeoutMs));
+    std::cout << "frozen" << std::endl;
+    ::raise(SIGTERM);
+    if (inClose)
+        QCoreApplication::exec(); // takes the signal, and sticks in the close
+    else
+        stuck(); // never takes it
 }
 
 TEST_F(RecorderChild, QuitWhileRecording)

@@ -2,8 +2,11 @@
 // second owner (another studio, another recorder) off a live file, and the
 // start-up repair that touches only listed takes whose studio is gone.
 #include "audio/take.h"
+#include "audio/takefilelock.h"
+#include "audio/takelist.h"
 #include "audio/wavfile.h"
 #include "tests/support/childcase.h"
+#include "tests/support/listedtakes.h"
 #include "tests/support/wavbuilder.h"
 
 #include <QCoreApplication>
@@ -12,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QVector>
 
@@ -22,7 +26,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <iostream>
+#include <memory>
 
 namespace {
 
@@ -70,18 +76,6 @@ Identity identityOf(const QString &path)
             id.born = qint64(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec;
     }
     return id;
-}
-
-// The listed takes' paths.
-QStringList listedPaths()
-{
-    QFile f(Take::listPath());
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList paths;
-    for (const QJsonValue &v : QJsonDocument::fromJson(f.readAll()).object().value("takes").toArray())
-        paths << v.toObject().value("path").toString();
-    return paths;
 }
 
 // Another program holding a take of `path`, with the audio of a killed
@@ -135,8 +129,8 @@ TEST(TakeTest, ALiveTakeIsLeftAloneAndAKilledOneRepairedOnce)
         ASSERT_TRUE(holder.ready()) << "the holding program did not start its take";
         const QByteArray live = contents(path);
         ASSERT_EQ(live, unfinishedWav());
-        EXPECT_TRUE(listedPaths().contains(path));
-        EXPECT_TRUE(Take::lockedElsewhere(path));
+        EXPECT_TRUE(testsupport::listedTakes().contains(path));
+        EXPECT_TRUE(fileLockedElsewhere(path));
 
         EXPECT_TRUE(Take::repairUnfinished().isEmpty()) << "a live take was repaired";
         QString refusal;
@@ -145,10 +139,10 @@ TEST(TakeTest, ALiveTakeIsLeftAloneAndAKilledOneRepairedOnce)
         delete second;
         EXPECT_TRUE(refusal.contains(path)) << refusal.toStdString();
         EXPECT_EQ(contents(path), live) << "the live file was touched";
-        EXPECT_TRUE(listedPaths().contains(path));
+        EXPECT_TRUE(testsupport::listedTakes().contains(path));
 
         holder.kill();
-        EXPECT_FALSE(Take::lockedElsewhere(path));
+        EXPECT_FALSE(fileLockedElsewhere(path));
         if (after != After::Nothing) {
             const Identity before = identityOf(path);
             // Moved away, the old file keeps its inode and the new one gets
@@ -178,7 +172,7 @@ TEST(TakeTest, ALiveTakeIsLeftAloneAndAKilledOneRepairedOnce)
             EXPECT_EQ(w.dataLength(), kSamples.size() * 2) << "not all of the take's audio";
             EXPECT_TRUE(Take::repairUnfinished().isEmpty()) << "repaired twice";
         }
-        EXPECT_FALSE(listedPaths().contains(path));
+        EXPECT_FALSE(testsupport::listedTakes().contains(path));
     }
 }
 
@@ -193,9 +187,9 @@ TEST(TakeTest, OneOwnerAtATimeAndTheListNamesIt)
     ASSERT_NE(first, nullptr) << refusal.toStdString();
     EXPECT_TRUE(QFileInfo(path).isFile()) << "the take did not make its file before the back end";
     EXPECT_EQ(Take::start(nullptr, path, &refusal), nullptr);
-    EXPECT_TRUE(Take::lockedElsewhere(path));
+    EXPECT_TRUE(fileLockedElsewhere(path));
 
-    QFile f(Take::listPath());
+    QFile f(TakeList::path());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QJsonArray takes = QJsonDocument::fromJson(f.readAll()).object().value("takes").toArray();
     f.close();
@@ -209,8 +203,8 @@ TEST(TakeTest, OneOwnerAtATimeAndTheListNamesIt)
     EXPECT_EQ(qint64(entry.value("pid").toDouble()), QCoreApplication::applicationPid());
 
     delete first;
-    EXPECT_FALSE(Take::lockedElsewhere(path));
-    EXPECT_FALSE(listedPaths().contains(path));
+    EXPECT_FALSE(fileLockedElsewhere(path));
+    EXPECT_FALSE(testsupport::listedTakes().contains(path));
     Take *next = Take::start(nullptr, path, &refusal);
     EXPECT_NE(next, nullptr) << refusal.toStdString();
     delete next;
@@ -225,19 +219,94 @@ TEST(TakeTest, OnlyListedTakesAreRepairedAndADamagedListIsReadAsEmpty)
     EXPECT_TRUE(Take::repairUnfinished().isEmpty());
     EXPECT_EQ(contents(stranger), unfinishedWav()) << "a WAV the studio did not write was patched";
 
-    QDir().mkpath(QFileInfo(Take::listPath()).absolutePath());
+    QDir().mkpath(QFileInfo(TakeList::path()).absolutePath());
     for (const QByteArray &damaged : {QByteArray("{\"takes\": [{\"path\": 3"), QByteArray("\x00\xff garbage", 10),
                                       QByteArray("{\"takes\": {}}")}) {
-        ASSERT_TRUE(writeInPlace(Take::listPath(), damaged));
+        ASSERT_TRUE(writeInPlace(TakeList::path(), damaged));
         EXPECT_TRUE(Take::repairUnfinished().isEmpty());
-        ASSERT_TRUE(writeInPlace(Take::listPath(), damaged));
+        ASSERT_TRUE(writeInPlace(TakeList::path(), damaged));
         QString refusal;
         Take *take = Take::start(nullptr, inCurrentDir("after-damage.wav"), &refusal);
         ASSERT_NE(take, nullptr) << refusal.toStdString();
-        EXPECT_EQ(listedPaths(), QStringList{inCurrentDir("after-damage.wav")});
+        EXPECT_EQ(testsupport::listedTakes(), QStringList{inCurrentDir("after-damage.wav")});
         delete take;
     }
     EXPECT_EQ(contents(stranger), unfinishedWav());
+}
+
+// A take that cannot be listed records all the same and says why, since a
+// crash could then not be repaired: the list's folder cannot be made, or
+// another studio keeps the list locked (passed over within a bound, never
+// waited for). A lock left by a studio that is gone is taken over.
+TEST(TakeTest, ATakeThatCannotBeListedSaysSo)
+{
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const QString lockPath = TakeList::path() + ".lock";
+    QDir().mkpath(QFileInfo(TakeList::path()).absolutePath());
+    // A process that has ended: its pid names nobody now.
+    QProcess gone;
+    gone.start("true", QStringList());
+    ASSERT_TRUE(gone.waitForFinished(10000));
+    const qint64 gonePid = gone.processId() > 0 ? gone.processId() : 999999;
+    struct Case {
+        const char *what;
+        std::function<void()> arrange;
+        std::function<void()> undo;
+        const char *why; // empty: listed
+    };
+    std::unique_ptr<QLockFile> held;
+    const Case cases[] = {
+        {"the list's folder cannot be made",
+         [&] {
+             ASSERT_TRUE(writeInPlace(inCurrentDir("a-file"), "x"));
+             qputenv("XDG_DATA_HOME", QFile::encodeName(inCurrentDir("a-file/data")));
+         },
+         [&] { qputenv("XDG_DATA_HOME", dataHome); }, "cannot be made"},
+        {"another studio keeps the list locked",
+         [&] {
+             held = std::make_unique<QLockFile>(lockPath);
+             ASSERT_TRUE(held->tryLock(0));
+         },
+         [&] { held.reset(); }, "kept it locked"},
+        {"the studio that locked the list is gone",
+         [&] {
+             // A lock file as QLockFile writes it, of a process that ended.
+             QLockFile mine(lockPath);
+             ASSERT_TRUE(mine.tryLock(0));
+             QByteArray contents;
+             {
+                 QFile f(lockPath);
+                 ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                 contents = f.readAll();
+             }
+             mine.unlock();
+             contents = QByteArray::number(gonePid) + contents.mid(contents.indexOf('\n'));
+             ASSERT_TRUE(writeInPlace(lockPath, contents));
+         },
+         [] {}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = inCurrentDir("unlisted.wav");
+        c.arrange();
+        QString refusal, warning;
+        Take *take = Take::start(nullptr, path, &refusal, &warning);
+        ASSERT_NE(take, nullptr) << refusal.toStdString();
+        EXPECT_TRUE(fileLockedElsewhere(path)) << "the take does not hold its file";
+        c.undo();
+        if (*c.why) {
+            EXPECT_TRUE(warning.contains(path)) << warning.toStdString();
+            EXPECT_TRUE(warning.contains(c.why)) << warning.toStdString();
+            EXPECT_TRUE(warning.contains("cannot repair")) << warning.toStdString();
+            EXPECT_FALSE(testsupport::listedTakes().contains(path));
+        } else {
+            EXPECT_TRUE(warning.isEmpty()) << warning.toStdString();
+            EXPECT_TRUE(testsupport::listedTakes().contains(path));
+        }
+        delete take;
+        EXPECT_FALSE(testsupport::listedTakes().contains(path));
+        QFile::remove(path);
+    }
 }
 
 class TakeChild : public testsupport::ChildCase

@@ -31,8 +31,12 @@ TEST(WriteFailureTest, FullOnlyWhereTheFolderCouldBeWritten)
         {"at the threshold", inWritable, kFullBelowBytes, WriteFailure::Unknown},
         {"plenty of room", inWritable, kPlenty, WriteFailure::Unknown},
         {"free space unknown", inWritable, -1, WriteFailure::Unknown},
-        {"a folder that is not there", writable.filePath("gone/take.wav"), 0, WriteFailure::Unknown},
+        {"a folder that is not there", writable.filePath("gone/take.wav"), 0, WriteFailure::NoFolder},
+        {"a folder under a file", writable.filePath("file/take.wav"), kPlenty, WriteFailure::NoFolder},
     };
+    QFile file(writable.filePath("file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(writeFailureOf(c.file, c.freeBytes), c.expected);
