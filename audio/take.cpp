@@ -148,7 +148,10 @@ void Take::begin()
         return;
     case QMediaRecorder::RecordingState:
         m_phase = Ending;
-        if (m_ending)
+        // A capture that never delivered may not have started its source:
+        // whether the end of its stream would pass or wait then depends on
+        // how far the back end got. It is ended only once it moves.
+        if (m_ending && m_capture.progressed)
             m_ending->endStream();
         m_poll.start(kPollMs);
         return;
@@ -164,15 +167,17 @@ void Take::poll()
 {
     switch (m_phase) {
     case Ending: {
-        if (!m_ending) {
-            // No pipeline to end the stream of: Qt's stop, only while the
-            // capture moves (judged by its own duration), never waits.
-            const qint64 d = recorder()->duration();
-            if (d != m_lastDuration && d > 0) {
+        // Judged by the capture's own duration.
+        const qint64 d = recorder()->duration();
+        if (d != m_lastDuration && d > 0) {
+            if (!m_ending) {
+                // No pipeline to end the stream of: Qt's stop, only while
+                // the capture moves, never waits.
                 recorder()->stop();
                 complete();
                 return;
             }
+            m_ending->endStream(); // once; later calls do nothing
         }
         if (now() >= m_deadlineMs)
             abandon(noSound());

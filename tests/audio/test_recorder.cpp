@@ -1386,17 +1386,10 @@ TEST_F(RecorderChild, StuckSource)
     clock->nowMs += Recorder::kStartTimeoutMs;
     ASSERT_TRUE(waitFor([] { return Recorder::unfinishedFiles() == 0; }, kFinishedMs));
     EXPECT_GE(errors.size(), 2);
-    // The end of its stream waits in the source for good, and the teardown
-    // after it: until then the file stays with that capture. The next take
-    // goes beside it, and a start on the file itself (asked about before the
-    // capture was given up on) is refused, never moved to another file.
-    EXPECT_EQ(recorder->nextOutputFile(), inCurrentDir("stuck-1.wav"));
-    errors.clear();
-    recorder->recordInto(path);
-    EXPECT_EQ(recorder->state(), 0);
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(recorder->refusal(), errors.at(0).at(0).toString());
-    EXPECT_TRUE(recorder->refusal().contains(path + " is still held")) << recorder->refusal().toStdString();
+    // Never started, it had no stream to end: torn down at once like the
+    // first, it lets go of the file, and no other file was made.
+    ASSERT_TRUE(waitFor([&] { return recorder->nextOutputFile() == path; }, kFinishedMs))
+        << "the stuck capture still holds its file";
     EXPECT_FALSE(QFileInfo::exists(inCurrentDir("stuck-1.wav"))) << "a file nobody named was made";
     EXPECT_TRUE(runsNoEventLoop([&] { delete recorder; })) << "the destructor ran the event loop";
     // Deleting a stuck capture blocks too: both are left alone.
