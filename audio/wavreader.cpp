@@ -239,6 +239,10 @@ int WavReader::load(const QString &fileName)
 
 void WavReader::makeOutput(WavFile *file)
 {
+    // The default device as it is now: none while the server was away or
+    // had no output device, another once the user chose one.
+    if (m_followsDefault)
+        m_device = QAudioDeviceInfo::defaultOutputDevice();
     m_audioOutput = new QAudioOutput(m_device, m_format, this);
     m_audioOutput->setBufferSize(int(m_format.bytesForDuration(kOutputBufferUs)));
     m_playback = new WavPlaybackDevice(file, m_format.bytesPerFrame(), m_audioOutput);
@@ -256,10 +260,7 @@ void WavReader::makeOutput(WavFile *file)
 bool WavReader::replaceFailedOutput()
 {
     // An output whose stream broke off stays broken: a fresh one goes on
-    // from the same sample, with the same notify interval, on the default
-    // device as it is now (none while the server was away).
-    if (m_followsDefault)
-        m_device = QAudioDeviceInfo::defaultOutputDevice();
+    // from the same sample, with the same notify interval.
     const qint64 position = m_playback->position();
     const int interval = m_audioOutput->notifyInterval();
     auto *file = new WavFile(this);
@@ -296,15 +297,21 @@ bool WavReader::play()
         scheduleDelivery(0);
         return true;
     }
-    bool started = startOutput();
-    // A start that found Qt's output without a connection to the server
-    // has it connect again, and tries once more.
+    bool listed = deviceListed();
+    bool started = listed && startOutput();
+    // A start that found Qt's output without a connection to the server,
+    // or without the device, has the server asked what is missing; with a
+    // connection (again), a fresh output on the default device tries once
+    // more.
     OutputReconnect reconnect = OutputReconnect::Impossible;
-    const bool noConnection = m_audioOutput->error() == QAudio::FatalError || (m_followsDefault && m_device.isNull());
-    if (!started && noConnection) {
+    if (!started && (!listed || m_audioOutput->error() == QAudio::FatalError)) {
         reconnect = reconnectOutputServer();
-        if (reconnect == OutputReconnect::Reconnected && replaceFailedOutput())
-            started = startOutput();
+        const bool connected =
+            reconnect == OutputReconnect::Reconnected || reconnect == OutputReconnect::Connected;
+        if (connected && replaceFailedOutput()) {
+            listed = deviceListed();
+            started = listed && startOutput();
+        }
     }
     m_outputRunning = started;
     if (started) {
@@ -318,6 +325,10 @@ bool WavReader::play()
         if (reconnect == OutputReconnect::ServerAway)
             message = tr("Playback of %1 could not start: the sound server cannot be reached. Press Play again once "
                          "it is running.")
+                          .arg(m_fileName);
+        else if (reconnect == OutputReconnect::NoOutputDevice)
+            message = tr("Playback of %1 could not start: the sound server has no output device. Press Play again "
+                         "once it has one.")
                           .arg(m_fileName);
         else if (pending)
             message = tr("Playback of %1 could not start: the sound server cannot be reached yet. Try again in "
@@ -335,6 +346,14 @@ bool WavReader::play()
         return false;
     }
     return true;
+}
+
+bool WavReader::deviceListed() const
+{
+    // Qt's PulseAudio output waits for good on a stream to a device the
+    // server no longer has; while its engine is connected, it lists the
+    // server's devices as they are.
+    return !m_device.isNull() && QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).contains(m_device);
 }
 
 bool WavReader::startOutput()
