@@ -53,6 +53,8 @@ void MainWindow::record()
     if (before == RecorderState::Stopped && !confirmReplacing(m_recorder->nextOutputFile()))
         return;
     restartPlot();
+    // A new take starts the analysis afresh, as a newly loaded file does.
+    configureProcessing();
     m_startFailureShown = false;
     m_recorder->record();
     if (before == RecorderState::Stopped)
