@@ -257,10 +257,11 @@ void WavReader::makeOutput(WavFile *file)
         Qt::QueuedConnection);
 }
 
-bool WavReader::replaceFailedOutput()
+bool WavReader::replaceOutput()
 {
-    // An output whose stream broke off stays broken: a fresh one goes on
-    // from the same sample, with the same notify interval.
+    // An output whose stream broke off stays broken, and one stays on its
+    // device: a fresh one goes on from the same sample, with the same notify
+    // interval.
     const qint64 position = m_playback->position();
     const int interval = m_audioOutput->notifyInterval();
     auto *file = new WavFile(this);
@@ -280,11 +281,16 @@ bool WavReader::play()
     if (!m_file || !m_audioOutput || !m_playback || !playable(m_file->fileFormat()))
         return false;
     if (m_audioOutput->state() == QAudio::StoppedState && m_audioOutput->error() != QAudio::NoError
-        && !replaceFailedOutput())
+        && !replaceOutput())
         return false;
     const QAudio::State now = m_audioOutput->state();
     if (now == QAudio::ActiveState || now == QAudio::IdleState)
         stop();
+    // Qt's PulseAudio output waits for good on a stream to a sink the server
+    // no longer has: a player on the default device follows it, and makes a
+    // fresh output on the one there is now (or none).
+    if (m_followsDefault && !(m_device == QAudioDeviceInfo::defaultOutputDevice()) && !replaceOutput())
+        return false;
     m_deliveryTimer.stop();
     m_endPending = false;
     m_finished = false;
@@ -297,21 +303,19 @@ bool WavReader::play()
         scheduleDelivery(0);
         return true;
     }
-    bool listed = deviceListed();
-    bool started = listed && startOutput();
+    bool started = startOutput();
     // A start that found Qt's output without a connection to the server,
-    // or without the device, has the server asked what is missing; with a
-    // connection (again), a fresh output on the default device tries once
-    // more.
+    // or without a default device, has the server asked what is missing;
+    // with a connection (again), a fresh output on the default device tries
+    // once more.
     OutputReconnect reconnect = OutputReconnect::Impossible;
-    if (!started && (!listed || m_audioOutput->error() == QAudio::FatalError)) {
+    const bool noDevice = m_followsDefault && m_device.isNull();
+    if (!started && (noDevice || m_audioOutput->error() == QAudio::FatalError)) {
         reconnect = reconnectOutputServer();
         const bool connected =
             reconnect == OutputReconnect::Reconnected || reconnect == OutputReconnect::Connected;
-        if (connected && replaceFailedOutput()) {
-            listed = deviceListed();
-            started = listed && startOutput();
-        }
+        if (connected && replaceOutput())
+            started = startOutput();
     }
     m_outputRunning = started;
     if (started) {
@@ -346,14 +350,6 @@ bool WavReader::play()
         return false;
     }
     return true;
-}
-
-bool WavReader::deviceListed() const
-{
-    // Qt's PulseAudio output waits for good on a stream to a device the
-    // server no longer has; while its engine is connected, it lists the
-    // server's devices as they are.
-    return !m_device.isNull() && QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).contains(m_device);
 }
 
 bool WavReader::startOutput()

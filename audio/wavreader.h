@@ -104,9 +104,7 @@ private:
     void releaseAll();
     // Makes the output, pulling from `file` (opened, at its first sample).
     void makeOutput(WavFile *file);
-    bool replaceFailedOutput();
-    // The output's device is one the sound server has (as far as Qt knows).
-    bool deviceListed() const;
+    bool replaceOutput();
     // Starts the output on the playback device; true when it runs.
     bool startOutput();
     void retireOutput();
