@@ -16,9 +16,11 @@
 #include <QAudioDeviceInfo>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +193,24 @@ TEST_P(ServerLoss, RecordingEndsWithOneMessageAndRecordsAgain)
 
 INSTANTIATE_TEST_SUITE_P(Absence, ServerLoss,
                          ::testing::Values(kShortAbsenceMs, kMiddleAbsenceMs, kAfterQtsAttemptMs, kLongAbsenceMs));
+
+// Qt's own attempt after a loss is a timer due 3 s later; an event loop that
+// stalls past it (a slow slot) runs it late, after a Play pressed meanwhile.
+// Whoever connects, the server is left with one connection of the studio:
+// the press does not connect while the attempt is still to come.
+TEST(ServerLossStall, PlayBeforeQtsOverdueAttemptLeavesOneConnection)
+{
+    PrivateServer server;
+    if (!server.start())
+        QUELVO_AUDIO_UNAVAILABLE("cannot start a private sound server");
+    const QStringList lines = converse("PlaybackAcrossAStall", server, "playing", kShortAbsenceMs);
+    const std::string all = lines.join('\n').toStdString();
+    ASSERT_TRUE(lines.contains("playing")) << all;
+    EXPECT_TRUE(lines.contains("replayed")) << all;
+    EXPECT_TRUE(lines.contains("connections 1")) << all;
+    EXPECT_EQ(all.find("Restart the studio"), std::string::npos) << all;
+    EXPECT_TRUE(lines.contains("(exit 0)")) << all;
+}
 
 // A studio started while the server is away: Qt's output never connects
 // by itself then. Play says what is wrong without telling to restart, and
@@ -408,6 +428,32 @@ TEST_F(ServerLossChild, Playback)
     pressPlayUntilItPlays(reader, path, position, errors);
     say(QStringLiteral("threads replayed %1 %2").arg(threadCount()).arg(threadNames()));
     reader.stop();
+}
+
+TEST_F(ServerLossChild, PlaybackAcrossAStall)
+{
+    // Twice Qt's 3 s, past any margin for a late attempt.
+    constexpr qint64 kStallMs = 6000;
+    WatchedPlayer player;
+    ASSERT_TRUE(player.load());
+    ASSERT_TRUE(player.reader.play());
+    ASSERT_TRUE(waitFor([&] { return player.position >= 500000; }, kAnswerMs)) << "nothing played";
+    say("playing");
+    ASSERT_TRUE(waitFor([&] { return !player.errors.isEmpty(); }, kAnswerMs)) << "the loss went unnoticed";
+    QElapsedTimer sinceLoss;
+    sinceLoss.start();
+    ASSERT_TRUE(waitFor(parentSpoke, kAnswerMs));
+    // The loop stands still until long after the attempt was due, and the
+    // press comes before it runs. A server that came back later than that
+    // leaves nothing to show.
+    if (sinceLoss.elapsed() < kStallMs)
+        QThread::msleep(kStallMs - sinceLoss.elapsed());
+    else
+        say("(no stall: the server came back late)");
+    player.errors.clear();
+    player.reader.play();
+    pressPlayUntilItPlays(player.reader, player.path, player.position, player.errors);
+    player.reader.stop();
 }
 
 TEST_F(ServerLossChild, PlaybackBeforeTheServer)
