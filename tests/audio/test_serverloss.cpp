@@ -1,7 +1,8 @@
 // The sound server taken away by its pid and started again, during a
-// playback and during a recording. Each case runs in a child process talking
-// to a server of its own (privateserver.h): Qt's audio back ends keep their
-// connection per process, and the run's shared server is never touched.
+// playback and during a recording, or left without an output device. Each
+// case runs in a child process talking to a server of its own
+// (privateserver.h): Qt's audio back ends keep their connection per
+// process, and the run's shared server is never touched.
 //
 // These cases keep the real-time nature of the back end: Qt's PulseAudio
 // output gives up reconnecting after a few seconds of its own clock, so the
