@@ -46,7 +46,8 @@ void MainWindow::record()
         setPlayIcon(QString::fromLatin1(kPlayIcon));
         ui->folderWidget->restartWavReader();
     }
-    if (leaving || m_fileMode) {
+    const bool rebuilt = leaving || m_fileMode;
+    if (rebuilt) {
         m_fileMode = false;
         reloadRecorderSettings();
     }
@@ -56,6 +57,10 @@ void MainWindow::record()
     if (before == RecorderState::Stopped && !confirmOutputFile(&file))
         return;
     restartPlot();
+    // A new take starts the analysis afresh, as a newly loaded file does
+    // (leaving file mode has just rebuilt it).
+    if (!rebuilt)
+        configureProcessing();
     m_startFailureShown = false;
     if (before == RecorderState::Stopped)
         m_recorder->recordInto(file);

@@ -3,9 +3,12 @@
 #include "audio/soundserver.h"
 #include "audio/steadyclock.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAudioDeviceInfo>
+#include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
+#include <QVector>
 
 #include <algorithm>
 #include <mutex>
@@ -23,7 +26,10 @@ enum HookIndex { HookDataSize = 1, QtVersion = 2, AddQObject = 3, RemoveQObject 
 using ObjectHook = void (*)(QObject *);
 
 const char kEngineClass[] = "QPulseAudioEngine";
-// Qt's attempt may run late on a busy event loop.
+// Qt's attempt after a loss is a single-shot timer of the engine's thread.
+const char kRetryTimerClass[] = "QSingleShotTimer";
+// Where that timer cannot be told apart, its attempt is judged by the
+// clock, and it may run late on a busy event loop.
 constexpr qint64 kRetryMarginMs = 1500;
 
 // The objects made since start-up, until the engine has been found: the
@@ -73,20 +79,84 @@ const bool kHookInstalled = [] {
     return true;
 }();
 
-// Watches the engine's losses; lives in the GUI thread with it.
+// The name Qt's engine gives its connection: how the server lists it.
+QByteArray engineClientName()
+{
+    return "QtPulseAudio:" + QByteArray::number(QCoreApplication::applicationPid());
+}
+
+// Watches the engine's losses and Qt's attempt after each; lives in the
+// GUI thread with it.
 class EngineWatch : public QObject
 {
     Q_OBJECT
 public:
-    explicit EngineWatch(QObject *engine) : engine(engine)
+    explicit EngineWatch(QObject *engine) : engine(engine) {}
+
+    // False when the engine tells no losses: its attempts could not be
+    // known, so it must not be asked to connect.
+    bool watchLosses()
     {
-        connect(engine, SIGNAL(contextFailed()), this, SLOT(lost()), Qt::DirectConnection);
+        return bool(connect(engine, SIGNAL(contextFailed()), this, SLOT(lost()), Qt::DirectConnection));
     }
+
+    // Qt's own attempt after the last loss has not run yet.
+    bool retryPending()
+    {
+        findRetry();
+        if (m_retryKnown)
+            return !m_retry.isNull();
+        return m_lostAtMs >= 0 && steadyMs() - m_lostAtMs < kEngineRetryMs + kRetryMarginMs;
+    }
+
     QPointer<QObject> engine;
-    qint64 lostAtMs = -1;
 
 private slots:
-    void lost() { lostAtMs = steadyMs(); }
+    // Runs inside the engine's loss, before it sets its attempt: the
+    // dispatcher's children now are those that are not the attempt.
+    void lost()
+    {
+        m_lostAtMs = steadyMs();
+        m_retry = nullptr;
+        m_retryKnown = false;
+        m_before.clear();
+        if (QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance(thread()))
+            for (QObject *child : d->children())
+                m_before << child;
+        m_looking = true;
+        QMetaObject::invokeMethod(this, "findRetry", Qt::QueuedConnection);
+    }
+
+    // After the loss: the one new single-shot timer of Qt's retry interval.
+    // It goes once it has fired, which is when the attempt has run.
+    void findRetry()
+    {
+        if (!m_looking)
+            return;
+        m_looking = false;
+        QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance(thread());
+        if (!d)
+            return;
+        for (QObject *child : d->children()) {
+            if (qstrcmp(child->metaObject()->className(), kRetryTimerClass) != 0
+                || std::find(m_before.cbegin(), m_before.cend(), child) != m_before.cend())
+                continue;
+            for (const QAbstractEventDispatcher::TimerInfo &t : d->registeredTimers(child)) {
+                if (t.interval == kEngineRetryMs) {
+                    m_retry = child;
+                    m_retryKnown = true;
+                    return;
+                }
+            }
+        }
+    }
+
+private:
+    qint64 m_lostAtMs = -1;
+    QVector<QPointer<QObject>> m_before;
+    QPointer<QObject> m_retry;
+    bool m_retryKnown = false;
+    bool m_looking = false;
 };
 
 EngineWatch *engineWatch()
@@ -120,8 +190,13 @@ EngineWatch *engineWatch()
         delete g_made;
         g_made = nullptr;
     }
-    if (engine && engine->metaObject()->indexOfMethod("prepare()") >= 0)
-        watch = new EngineWatch(engine);
+    if (!engine || engine->metaObject()->indexOfMethod("prepare()") < 0)
+        return nullptr;
+    watch = new EngineWatch(engine);
+    if (!watch->watchLosses()) {
+        delete watch;
+        watch = nullptr;
+    }
     return watch;
 }
 
@@ -137,16 +212,28 @@ OutputReconnect reconnectOutputServer()
     EngineWatch *watch = engineWatch();
     if (!watch || !watch->engine)
         return OutputReconnect::Impossible;
-    // Two attempts at once would leave one connection running unowned.
-    if (watch->lostAtMs >= 0 && steadyMs() - watch->lostAtMs < kEngineRetryMs + kRetryMarginMs)
-        return OutputReconnect::Pending;
-    if (!soundServerReachable())
+    // A loss the engine has been told of but has not handled yet is handled
+    // now: it lets go of that connection and sets its own attempt.
+    QCoreApplication::sendPostedEvents(watch->engine, QEvent::MetaCall);
+    if (!watch->engine)
+        return OutputReconnect::Impossible;
+    const QByteArray name = engineClientName();
+    const SoundServerSurvey server = surveySoundServer(name);
+    if (!server.answers)
         return OutputReconnect::ServerAway;
+    // The engine's connection is left as it is: a sink that comes later
+    // reaches it by itself, and a reconnect cannot bring one.
+    if (server.outputDevices == 0)
+        return OutputReconnect::NoOutputDevice;
+    if (server.clientsNamed > 0)
+        return OutputReconnect::Connected;
+    // Two attempts at once would leave one connection running unowned.
+    if (watch->retryPending())
+        return OutputReconnect::Pending;
     // What Qt's engine does at its first use and in its own attempt; it
-    // ends connected, or lost again (told through contextFailed).
+    // ends connected, or without a connection and telling nobody.
     QMetaObject::invokeMethod(watch->engine, "prepare", Qt::DirectConnection);
-    return watch->lostAtMs >= 0 && steadyMs() - watch->lostAtMs < kEngineRetryMs ? OutputReconnect::Pending
-                                                                               : OutputReconnect::Reconnected;
+    return surveySoundServer(name).clientsNamed > 0 ? OutputReconnect::Reconnected : OutputReconnect::ServerAway;
 }
 
 #include "outputreconnect.moc"

@@ -239,6 +239,10 @@ int WavReader::load(const QString &fileName)
 
 void WavReader::makeOutput(WavFile *file)
 {
+    // The default device as it is now: none while the server was away or
+    // had no output device, another once the user chose one.
+    if (m_followsDefault)
+        m_device = QAudioDeviceInfo::defaultOutputDevice();
     m_audioOutput = new QAudioOutput(m_device, m_format, this);
     m_audioOutput->setBufferSize(int(m_format.bytesForDuration(kOutputBufferUs)));
     m_playback = new WavPlaybackDevice(file, m_format.bytesPerFrame(), m_audioOutput);
@@ -253,13 +257,11 @@ void WavReader::makeOutput(WavFile *file)
         Qt::QueuedConnection);
 }
 
-bool WavReader::replaceFailedOutput()
+bool WavReader::replaceOutput()
 {
-    // An output whose stream broke off stays broken: a fresh one goes on
-    // from the same sample, with the same notify interval, on the default
-    // device as it is now (none while the server was away).
-    if (m_followsDefault)
-        m_device = QAudioDeviceInfo::defaultOutputDevice();
+    // An output whose stream broke off stays broken, and one stays on its
+    // device: a fresh one goes on from the same sample, with the same notify
+    // interval.
     const qint64 position = m_playback->position();
     const int interval = m_audioOutput->notifyInterval();
     auto *file = new WavFile(this);
@@ -279,11 +281,16 @@ bool WavReader::play()
     if (!m_file || !m_audioOutput || !m_playback || !playable(m_file->fileFormat()))
         return false;
     if (m_audioOutput->state() == QAudio::StoppedState && m_audioOutput->error() != QAudio::NoError
-        && !replaceFailedOutput())
+        && !replaceOutput())
         return false;
     const QAudio::State now = m_audioOutput->state();
     if (now == QAudio::ActiveState || now == QAudio::IdleState)
         stop();
+    // Qt's PulseAudio output waits for good on a stream to a sink the server
+    // no longer has: a player on the default device follows it, and makes a
+    // fresh output on the one there is now (or none).
+    if (m_followsDefault && !(m_device == QAudioDeviceInfo::defaultOutputDevice()) && !replaceOutput())
+        return false;
     m_deliveryTimer.stop();
     m_endPending = false;
     m_finished = false;
@@ -297,13 +304,17 @@ bool WavReader::play()
         return true;
     }
     bool started = startOutput();
-    // A start that found Qt's output without a connection to the server
-    // has it connect again, and tries once more.
+    // A start that found Qt's output without a connection to the server,
+    // or without a default device, has the server asked what is missing;
+    // with a connection (again), a fresh output on the default device tries
+    // once more.
     OutputReconnect reconnect = OutputReconnect::Impossible;
-    const bool noConnection = m_audioOutput->error() == QAudio::FatalError || (m_followsDefault && m_device.isNull());
-    if (!started && noConnection) {
+    const bool noDevice = m_followsDefault && m_device.isNull();
+    if (!started && (noDevice || m_audioOutput->error() == QAudio::FatalError)) {
         reconnect = reconnectOutputServer();
-        if (reconnect == OutputReconnect::Reconnected && replaceFailedOutput())
+        const bool connected =
+            reconnect == OutputReconnect::Reconnected || reconnect == OutputReconnect::Connected;
+        if (connected && replaceOutput())
             started = startOutput();
     }
     m_outputRunning = started;
@@ -318,6 +329,10 @@ bool WavReader::play()
         if (reconnect == OutputReconnect::ServerAway)
             message = tr("Playback of %1 could not start: the sound server cannot be reached. Press Play again once "
                          "it is running.")
+                          .arg(m_fileName);
+        else if (reconnect == OutputReconnect::NoOutputDevice)
+            message = tr("Playback of %1 could not start: the sound server has no output device. Press Play again "
+                         "once it has one.")
                           .arg(m_fileName);
         else if (pending)
             message = tr("Playback of %1 could not start: the sound server cannot be reached yet. Try again in "

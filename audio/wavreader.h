@@ -104,7 +104,7 @@ private:
     void releaseAll();
     // Makes the output, pulling from `file` (opened, at its first sample).
     void makeOutput(WavFile *file);
-    bool replaceFailedOutput();
+    bool replaceOutput();
     // Starts the output on the playback device; true when it runs.
     bool startOutput();
     void retireOutput();
@@ -128,7 +128,7 @@ private:
 
     QAudioFormat m_format;
     QAudioDeviceInfo m_device;
-    bool m_followsDefault = false; // m_device is the default output, looked up again after a loss
+    bool m_followsDefault = false; // m_device is the default output, looked up again for each output
     QAudioOutput *m_audioOutput = nullptr;
     WavPlaybackDevice *m_playback = nullptr; // child of m_audioOutput
     WavFile *m_file = nullptr;               // child of m_playback

@@ -716,6 +716,10 @@ PNG (*.png)</source>
         <source>Playback of %1 could not start: the sound server cannot be reached yet. Try again in a few seconds.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Playback of %1 could not start: the sound server has no output device. Press Play again once it has one.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Recorder</name>

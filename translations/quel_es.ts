@@ -727,6 +727,10 @@ PNG (*.png)</source>
         <source>Playback of %1 could not start: the sound server cannot be reached yet. Try again in a few seconds.</source>
         <translation>La reproducción de %1 no pudo empezar: todavía no se puede acceder al servidor de sonido. Vuelva a intentarlo en unos segundos.</translation>
     </message>
+    <message>
+        <source>Playback of %1 could not start: the sound server has no output device. Press Play again once it has one.</source>
+        <translation>La reproducción de %1 no pudo empezar: el servidor de sonido no tiene ningún dispositivo de salida. Pulse Reproducir de nuevo cuando tenga uno.</translation>
+    </message>
 </context>
 <context>
     <name>Recorder</name>

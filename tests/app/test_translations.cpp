@@ -75,7 +75,7 @@ TEST(TranslationsTest, SpanishSourceHoldsEveryContextAndMessage)
         {"MainWindow", {83, 66}},      {"ChartSettingsDialog", {21, 7}}, {"FolderWidget", {12, 11}},
         {"AboutApp", {11, 4}},         {"ControlWidget", {3, 2}},        {"LevelThreSholdDetector", {6, 6}},
         {"FolderListView", {1, 0}},    {"RecorderCalibrationSource", {1, 1}},
-        {"Recorder", {29, 29}},        {"WavReader", {5, 5}},
+        {"Recorder", {29, 29}},        {"WavReader", {6, 6}},
     };
     EXPECT_EQ(contexts.keys(), expected.keys());
     for (auto it = expected.begin(); it != expected.end(); ++it) {
