@@ -67,6 +67,10 @@ struct PitchEstimator {
     double pitchMin = 0;
     double pitchMax = 0;
     double lastPitch = 0;           // the last frame's pitch before the dials' gates (0: none)
+    // The costs of a change from the last frame (pitchpath.h): those of the
+    // path the frames last went along (pitchesAlongPath), by default for
+    // frames 10 ms apart.
+    pitchpath::PathCosts costs;
     // The last frame's voiced candidates for a path over frames
     // (pitchpath.h; at most pitchpath::kMaxCandidates), and whether the
     // dials let its pitch show.
@@ -92,6 +96,17 @@ struct PitchEstimator {
     QVector<double> window;
     double windowEnergy = 0;
     QVector<double> centred;
+    // The cosines below the floor that the peak rule fits the curve with,
+    // over lags 0 .. floorTop (pitchvoicing.h), and the part of the last
+    // frame's curve above the floor (frameSize values).
+    QVector<double> floorCosines;
+    int floorTop = -1;
+    QVector<double> aboveFloor;
+    // For the AMDF method: the windowed sinusoids below the floor
+    // (pitchcurves.h), made when a frame first needs them, and the last such
+    // frame less them.
+    QVector<double> floorSinusoids;
+    QVector<double> floorless;
     QVector<double> windowSpectrum;
     QVector<double> amdfScratch;
     QVector<float> amdfSingle;

@@ -96,6 +96,65 @@ void centredFrame(const double *x, const double *w, int n, double windowEnergy,
         out[i] = x[i] - m * w[i];
 }
 
+QVector<double> windowedSinusoids(const QVector<double> &window, int sampleRate, double highestHz)
+{
+    QVector<double> basis;
+    const int n = window.size();
+    if (n < 2 || sampleRate <= 0 || !(highestHz >= 0))
+        return basis;
+    const auto dot = [n](const double *a, const double *b) {
+        double s = 0;
+        for (int i = 0; i < n; ++i)
+            s += a[i] * b[i];
+        return s;
+    };
+    const double step = double(sampleRate) / (4.0 * n);
+    const double centre = (n - 1) / 2.0;
+    QVector<double> g(n);
+    const auto add = [&]() {
+        const double own = dot(g.constData(), g.constData());
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int r = 0; r < basis.size() / n; ++r) {
+                const double *b = basis.constData() + r * n;
+                const double p = dot(g.constData(), b);
+                for (int i = 0; i < n; ++i)
+                    g[i] -= p * b[i];
+            }
+        }
+        const double left = dot(g.constData(), g.constData());
+        if (!(left > 1e-3 * own))
+            return;
+        const double scale = 1.0 / std::sqrt(left);
+        for (int i = 0; i < n; ++i)
+            basis.append(g[i] * scale);
+    };
+    for (int j = 0; j * step <= highestHz; ++j) {
+        const double w = 2 * M_PI * j * step / sampleRate;
+        for (int i = 0; i < n; ++i)
+            g[i] = window[i] * std::cos(w * (i - centre));
+        add();
+        if (j == 0)
+            continue;
+        for (int i = 0; i < n; ++i)
+            g[i] = window[i] * std::sin(w * (i - centre));
+        add();
+    }
+    return basis;
+}
+
+void withoutProjection(const double *x, int n, const QVector<double> &basis, double *out)
+{
+    std::memmove(out, x, sizeof(double) * size_t(n));
+    for (int r = 0; n > 0 && r < basis.size() / n; ++r) {
+        const double *b = basis.constData() + r * n;
+        double p = 0;
+        for (int i = 0; i < n; ++i)
+            p += out[i] * b[i];
+        for (int i = 0; i < n; ++i)
+            out[i] -= p * b[i];
+    }
+}
+
 bool normaliseByWindow(double *curve, int top, const double *windowAcf)
 {
     const double energy = curve[0];

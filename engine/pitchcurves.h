@@ -40,6 +40,18 @@ bool acfByTransform(FftTransform &fft, const double *x, int n, int top, double *
 void centredFrame(const double *x, const double *w, int n, double windowEnergy,
                            double *out);
 
+// The windowed sinusoids below `highestHz` (cosine and sine, every quarter
+// of the frame's frequency resolution from 0 Hz on), orthonormalised: the
+// frames x = s w whose s holds only frequencies below it, as far as a
+// frame of this window can tell them. A direction with less than a
+// thousandth of its energy left by the ones before it is dropped, so the
+// rows stay well conditioned. Rows of window.size() values.
+QVector<double> windowedSinusoids(const QVector<double> &window, int sampleRate, double highestHz);
+// out = x less its projection on the rows of `basis` (orthonormal, n values
+// each): x - sum (x . b) b, still a frame s' w, s less its part that the
+// rows span.
+void withoutProjection(const double *x, int n, const QVector<double> &basis, double *out);
+
 // A windowed frame's autocorrelation is the signal's own times the window's
 // (Boersma 1993): every lag's value is pulled down by the window's
 // autocorrelation there, the more the longer the lag, so every peak is

@@ -60,14 +60,96 @@ int firstDecorrelated(const double *acf, int top)
     return k;
 }
 
-double chooseAfter(const QVector<pitchpath::Candidate> &candidates, double previous)
+QVector<double> floorCosines(double floorHz, int sampleRate, int top, const double *windowAcf)
+{
+    QVector<double> basis;
+    if (!(floorHz > 0) || sampleRate <= 0 || top < 1)
+        return basis;
+    const int n = top + 1;
+    const auto dot = [&](const double *a, const double *b) {
+        double s = 0;
+        for (int k = 0; k < n; ++k)
+            s += windowAcf[k] * a[k] * b[k];
+        return s;
+    };
+    QVector<double> g(n);
+    for (int j = 0; j < kFloorCosines; ++j) {
+        const double f = kFloorFit * floorHz * j / (kFloorCosines - 1);
+        for (int k = 0; k < n; ++k)
+            g[k] = std::cos(2 * M_PI * f * k / sampleRate);
+        const double own = dot(g.constData(), g.constData());
+        // Gram-Schmidt, twice, against the rows kept so far.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int r = 0; r < basis.size() / n; ++r) {
+                const double *q = basis.constData() + r * n;
+                const double p = dot(g.constData(), q);
+                for (int k = 0; k < n; ++k)
+                    g[k] -= p * q[k];
+            }
+        }
+        const double left = dot(g.constData(), g.constData());
+        if (!(left > 1e-12 * own))
+            continue;
+        const double scale = 1.0 / std::sqrt(left);
+        for (int k = 0; k < n; ++k)
+            basis.append(g[k] * scale);
+    }
+    return basis;
+}
+
+bool PeakRule::floorHides(const double *acf, int from, int end) const
+{
+    if (above < 0)
+        return false;
+    for (int k = std::max({from, 1, above}); k < std::min(plain, end + 1); ++k)
+        if (acf[k - 1] < acf[k] && acf[k] >= acf[k + 1] && counts(k, acf))
+            return true;
+    return false;
+}
+
+PeakRule peakRule(PitchEstimator &e, const double *acf, int from, int end)
+{
+    PeakRule rule;
+    rule.plain = firstDecorrelated(acf, end);
+    const int n = e.floorTop + 1;
+    const int rows = n > 0 ? e.floorCosines.size() / n : 0;
+    if (rule.plain <= std::max(from, 1) || rows == 0 || end > e.floorTop || e.aboveFloor.size() < n)
+        return rule;
+    // The fit's coefficients over every lag read, then the curve less it.
+    double a[kFloorCosines];
+    for (int j = 0; j < rows; ++j) {
+        const double *q = e.floorCosines.constData() + j * n;
+        double s = 0;
+        for (int k = 0; k < n; ++k)
+            s += e.windowAcf[k] * acf[k] * q[k];
+        a[j] = s;
+    }
+    double *d = e.aboveFloor.data();
+    for (int k = 0; k <= end; ++k) {
+        double fit = 0;
+        for (int j = 0; j < rows; ++j)
+            fit += a[j] * e.floorCosines[j * n + k];
+        d[k] = acf[k] - fit;
+    }
+    const double share = d[0];
+    if (!(share > 1e-9))
+        return rule; // nothing above the floor to read
+    for (int k = 0; k <= end; ++k)
+        d[k] /= share;
+    rule.above = firstDecorrelated(d, end);
+    rule.aboveFloor = d;
+    return rule;
+}
+
+double chooseAfter(const QVector<pitchpath::Candidate> &candidates, double previous,
+                   const pitchpath::PathCosts &costs)
 {
     using namespace pitchpath;
-    double best = kVoicingThreshold - (previous > 0 ? kVoicedUnvoicedCost : 0.0);
+    const Candidate before{previous, 0};
+    double best = kVoicingThreshold - costs.transition(before, Candidate{});
     double pitch = 0;
     for (const Candidate &c : candidates) {
-        const double score = c.score - (previous > 0 ? kOctaveJumpCost * std::fabs(std::log2(previous / c.pitch))
-                                                     : kVoicedUnvoicedCost);
+        const double score = c.score - costs.transition(before, c);
         if (score > best) {
             best = score;
             pitch = c.pitch;
