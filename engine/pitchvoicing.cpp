@@ -115,27 +115,44 @@ PeakRule peakRule(PitchEstimator &e, const double *acf, int from, int end)
     const int rows = n > 0 ? e.floorCosines.size() / n : 0;
     if (rule.plain <= std::max(from, 1) || rows == 0 || end > e.floorTop || e.aboveFloor.size() < n)
         return rule;
-    // The fit's coefficients over every lag read, then the curve less it.
-    double a[kFloorCosines];
-    for (int j = 0; j < rows; ++j) {
-        const double *q = e.floorCosines.constData() + j * n;
-        double s = 0;
-        for (int k = 0; k < n; ++k)
-            s += e.windowAcf[k] * acf[k] * q[k];
-        a[j] = s;
+    // Only a peak of the curve that the screen would keep can count by the
+    // part above the floor: without one the fit is not needed.
+    bool peak = false;
+    for (int k = std::max(from, 1); k < std::min(rule.plain, end + 1) && !peak; ++k)
+        peak = acf[k - 1] < acf[k] && acf[k] >= acf[k + 1] && acf[k] > 0.5 * kVoicingThreshold;
+    if (!peak)
+        return rule;
+    // The fit's coefficients over every lag read, the rows side by side.
+    double a[kFloorCosines] = {};
+    const double *q = e.floorCosines.constData();
+    const double *u = e.windowAcf.constData();
+    if (rows == kFloorCosines) {
+        double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+        for (int k = 0; k < n; ++k) {
+            const double v = u[k] * acf[k];
+            a0 += v * q[k];
+            a1 += v * q[n + k];
+            a2 += v * q[2 * n + k];
+            a3 += v * q[3 * n + k];
+        }
+        a[0] = a0, a[1] = a1, a[2] = a2, a[3] = a3;
+    } else {
+        for (int j = 0; j < rows; ++j)
+            for (int k = 0; k < n; ++k)
+                a[j] += u[k] * acf[k] * q[j * n + k];
     }
     double *d = e.aboveFloor.data();
-    for (int k = 0; k <= end; ++k) {
-        double fit = 0;
-        for (int j = 0; j < rows; ++j)
-            fit += a[j] * e.floorCosines[j * n + k];
-        d[k] = acf[k] - fit;
-    }
+    for (int k = 0; k <= end; ++k)
+        d[k] = acf[k];
+    for (int j = 0; j < rows; ++j)
+        for (int k = 0; k <= end; ++k)
+            d[k] -= a[j] * q[j * n + k];
     const double share = d[0];
     if (!(share > 1e-9))
         return rule; // nothing above the floor to read
+    const double scale = 1.0 / share;
     for (int k = 0; k <= end; ++k)
-        d[k] /= share;
+        d[k] *= scale;
     rule.above = firstDecorrelated(d, end);
     rule.aboveFloor = d;
     return rule;
