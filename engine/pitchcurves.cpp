@@ -6,6 +6,30 @@
 
 namespace pitchcurves {
 
+bool runs(VectorPath path)
+{
+    switch (path) {
+    case VectorPath::Default:
+        return true;
+#if QUELVO_X86_PATHS
+    case VectorPath::Avx2:
+        return __builtin_cpu_supports("avx2");
+    case VectorPath::Avx512:
+        return __builtin_cpu_supports("avx512f");
+#endif
+    default:
+        return false;
+    }
+}
+
+VectorPath widestPath()
+{
+    static const VectorPath widest = runs(VectorPath::Avx512) ? VectorPath::Avx512
+                                     : runs(VectorPath::Avx2) ? VectorPath::Avx2
+                                                              : VectorPath::Default;
+    return widest;
+}
+
 int smoothSize(int n)
 {
     for (int m = std::max(n, 2);; ++m) {
@@ -173,11 +197,16 @@ namespace {
 // side so that the loop over them runs in the processor's vectors. In
 // single precision, twice as many lags to a vector: the sums need not be
 // exact to a billionth, only to where the dip lies (a millionth of a sum
-// moves the refined period by far less than a hundredth of a cent).
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__GLIBC__)
-__attribute__((target_clones("avx512f", "avx2", "default")))
+// moves the refined period by far less than a hundredth of a cent). Each
+// lag's terms are added in increasing i, and neither instruction set below
+// fuses a product into the difference, so every path gives the same sums to
+// the bit.
+#if defined(__GNUC__)
+#define QUELVO_INLINE inline __attribute__((always_inline))
+#else
+#define QUELVO_INLINE inline
 #endif
-void weightedDifferences(const float *x, const float *w, int n, int from, int last, float *d)
+QUELVO_INLINE void differencesBody(const float *x, const float *w, int n, int from, int last, float *d)
 {
     // Rows where every lag up to `last` has its term, four at a time, so
     // that each lag's sum stays in a register over the four.
@@ -205,7 +234,44 @@ void weightedDifferences(const float *x, const float *w, int n, int from, int la
     }
 }
 
+void differencesDefault(const float *x, const float *w, int n, int from, int last, float *d)
+{
+    differencesBody(x, w, n, from, last, d);
+}
+
+#if QUELVO_X86_PATHS
+__attribute__((target("avx2"))) void differencesAvx2(const float *x, const float *w, int n, int from,
+                                                     int last, float *d)
+{
+    differencesBody(x, w, n, from, last, d);
+}
+
+__attribute__((target("avx512f"))) void differencesAvx512(const float *x, const float *w, int n, int from,
+                                                         int last, float *d)
+{
+    differencesBody(x, w, n, from, last, d);
+}
+#endif
+
 } // namespace
+
+void weightedDifferences(const float *x, const float *w, int n, int from, int last, float *d,
+                         VectorPath path)
+{
+    switch (runs(path) ? path : VectorPath::Default) {
+#if QUELVO_X86_PATHS
+    case VectorPath::Avx512:
+        differencesAvx512(x, w, n, from, last, d);
+        return;
+    case VectorPath::Avx2:
+        differencesAvx2(x, w, n, from, last, d);
+        return;
+#endif
+    default:
+        differencesDefault(x, w, n, from, last, d);
+        return;
+    }
+}
 
 void windowSpectrum(FftTransform &fft, const QVector<double> &w, QVector<double> &spectrum)
 {
@@ -222,7 +288,7 @@ void windowSpectrum(FftTransform &fft, const QVector<double> &w, QVector<double>
 
 void amdfStrengths(FftTransform &fft, const QVector<double> &windowSpectrum, const double *x,
                    const double *w, int n, int from, int last, double *scratch, float *single,
-                   double *strength)
+                   double *strength, VectorPath path)
 {
     if (from < 0 || last >= n || from > last || !fft.isValid() || !fft.backwardPlan
         || fft.size < n + last || windowSpectrum.size() != 2 * fft.bins)
@@ -251,7 +317,7 @@ void amdfStrengths(FftTransform &fft, const QVector<double> &windowSpectrum, con
         wf[i] = float(w[i]);
     }
     std::fill(df, df + last + 1, 0.0f);
-    weightedDifferences(xf, wf, n, from, last, df);
+    weightedDifferences(xf, wf, n, from, last, df, path);
     for (int k = from; k <= last; ++k)
         strength[k] = df[k];
     for (int k = from; k <= last; ++k) {

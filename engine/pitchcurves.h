@@ -8,7 +8,28 @@
 
 #include <QVector>
 
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define QUELVO_X86_PATHS 1
+#else
+#define QUELVO_X86_PATHS 0
+#endif
+
 namespace pitchcurves {
+
+// The instruction sets the AMDF's differences are summed in: the baseline,
+// AVX2 and AVX-512 (x86-64 with GCC only; elsewhere the baseline alone).
+// Each gives the same sums to the bit; the widest the processor runs is
+// taken unless a caller names one.
+enum class VectorPath { Default, Avx2, Avx512 };
+// Whether this processor runs `path` (a path this build lacks: false).
+bool runs(VectorPath path);
+VectorPath widestPath();
+
+// d[k] += sum over the rows i of |x[i] w[i + k] - x[i + k] w[i]|, lags
+// from .. last, each lag's terms in increasing i, on `path` (the baseline
+// where the processor does not run it).
+void weightedDifferences(const float *x, const float *w, int n, int from, int last, float *d,
+                         VectorPath path);
 
 // The smallest even length of the form 2^a 3^b 5^c not below n: FFTW's
 // fastest sizes, and much shorter than the next power of two at 44.1 kHz.
@@ -79,7 +100,7 @@ bool normaliseByWindow(double *curve, int top, const double *windowAcf);
 // differences are summed in single precision).
 void amdfStrengths(FftTransform &fft, const QVector<double> &windowSpectrum, const double *x,
                    const double *w, int n, int from, int last, double *scratch, float *single,
-                   double *strength);
+                   double *strength, VectorPath path = widestPath());
 
 // The window's transform through `fft`, as re, im pairs per bin (empty when
 // the window does not fit).
