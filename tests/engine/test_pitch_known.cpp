@@ -419,3 +419,32 @@ TEST(PitchKnown, VoiceOnAPartBelowTheFloorKeepsItsPitch)
         }
     }
 }
+
+// A tone just under the ceiling reads its own pitch from its first frame on:
+// the shortest lags are few samples long, and a peak refined from a frame
+// the tone only starts in came out a little past the ceiling (AMDF at 8 kHz)
+// or went unproposed by the cepstrum (44.1 and 48 kHz); the frame then
+// offered only the period's multiples, and the path read half the pitch
+// for the first 0.27 s. No frame reads below 0.8 times the tone, nor above
+// the ceiling.
+TEST(PitchKnown, ToneUnderTheCeilingHasNoHalfPitchOnset)
+{
+    for (int rate : kRates) {
+        for (double f : {588.0, 595.0, 599.0}) {
+            const QVector<double> x = tone(rate, f, 0.5);
+            for (int method : kMethods) {
+                int low = 0, high = 0, pitched = 0;
+                for (const ChainFrame &frame : runPitchChain(x, openChain(rate, method))) {
+                    const double p = frame.pitch.pitch;
+                    pitched += p > 0;
+                    low += p > 0 && p < 0.8 * f;
+                    high += p > 600;
+                }
+                SCOPED_TRACE(testing::Message() << f << " Hz at " << rate << " Hz, method " << method);
+                EXPECT_GT(pitched, 40);
+                EXPECT_EQ(low, 0);
+                EXPECT_EQ(high, 0);
+            }
+        }
+    }
+}
