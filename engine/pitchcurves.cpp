@@ -120,48 +120,54 @@ void centredFrame(const double *x, const double *w, int n, double windowEnergy,
         out[i] = x[i] - m * w[i];
 }
 
+void appendOrthonormal(QVector<double> &basis, QVector<double> &g, const double *weight, double least)
+{
+    const int n = g.size();
+    if (n == 0)
+        return;
+    const auto dot = [n, weight](const double *a, const double *b) {
+        double s = 0;
+        for (int i = 0; i < n; ++i)
+            s += (weight ? weight[i] : 1.0) * a[i] * b[i];
+        return s;
+    };
+    double *v = g.data();
+    const double own = dot(v, v);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int r = 0; r < basis.size() / n; ++r) {
+            const double *b = basis.constData() + r * n;
+            const double p = dot(v, b);
+            for (int i = 0; i < n; ++i)
+                v[i] -= p * b[i];
+        }
+    }
+    const double left = dot(v, v);
+    if (!(left > least * own))
+        return;
+    const double scale = 1.0 / std::sqrt(left);
+    for (int i = 0; i < n; ++i)
+        basis.append(v[i] * scale);
+}
+
 QVector<double> windowedSinusoids(const QVector<double> &window, int sampleRate, double highestHz)
 {
     QVector<double> basis;
     const int n = window.size();
     if (n < 2 || sampleRate <= 0 || !(highestHz >= 0))
         return basis;
-    const auto dot = [n](const double *a, const double *b) {
-        double s = 0;
-        for (int i = 0; i < n; ++i)
-            s += a[i] * b[i];
-        return s;
-    };
     const double step = double(sampleRate) / (4.0 * n);
     const double centre = (n - 1) / 2.0;
     QVector<double> g(n);
-    const auto add = [&]() {
-        const double own = dot(g.constData(), g.constData());
-        for (int pass = 0; pass < 2; ++pass) {
-            for (int r = 0; r < basis.size() / n; ++r) {
-                const double *b = basis.constData() + r * n;
-                const double p = dot(g.constData(), b);
-                for (int i = 0; i < n; ++i)
-                    g[i] -= p * b[i];
-            }
-        }
-        const double left = dot(g.constData(), g.constData());
-        if (!(left > 1e-3 * own))
-            return;
-        const double scale = 1.0 / std::sqrt(left);
-        for (int i = 0; i < n; ++i)
-            basis.append(g[i] * scale);
-    };
     for (int j = 0; j * step <= highestHz; ++j) {
         const double w = 2 * M_PI * j * step / sampleRate;
         for (int i = 0; i < n; ++i)
             g[i] = window[i] * std::cos(w * (i - centre));
-        add();
+        appendOrthonormal(basis, g, nullptr, 1e-3);
         if (j == 0)
             continue;
         for (int i = 0; i < n; ++i)
             g[i] = window[i] * std::sin(w * (i - centre));
-        add();
+        appendOrthonormal(basis, g, nullptr, 1e-3);
     }
     return basis;
 }

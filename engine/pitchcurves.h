@@ -61,6 +61,12 @@ bool acfByTransform(FftTransform &fft, const double *x, int n, int top, double *
 void centredFrame(const double *x, const double *w, int n, double windowEnergy,
                            double *out);
 
+// Appends g (n values) to the rows of `basis` (n values each), made
+// orthonormal to them under the inner product sum weight[i] a[i] b[i] (all
+// weights 1 when `weight` is null) by Gram-Schmidt run twice; left out when
+// less than `least` of its own weighted energy remains. g is overwritten.
+void appendOrthonormal(QVector<double> &basis, QVector<double> &g, const double *weight, double least);
+
 // The windowed sinusoids below `highestHz` (cosine and sine, every quarter
 // of the frame's frequency resolution from 0 Hz on), orthonormalised: the
 // frames x = s w whose s holds only frequencies below it, as far as a

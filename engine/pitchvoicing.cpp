@@ -1,5 +1,6 @@
 #include "engine/pitchvoicing.h"
 
+#include "engine/pitchcurves.h"
 #include "engine/shorttime.h"
 
 #include <algorithm>
@@ -65,34 +66,12 @@ QVector<double> floorCosines(double floorHz, int sampleRate, int top, const doub
     QVector<double> basis;
     if (!(floorHz > 0) || sampleRate <= 0 || top < 1)
         return basis;
-    const int n = top + 1;
-    const auto dot = [&](const double *a, const double *b) {
-        double s = 0;
-        for (int k = 0; k < n; ++k)
-            s += windowAcf[k] * a[k] * b[k];
-        return s;
-    };
-    QVector<double> g(n);
+    QVector<double> g(top + 1);
     for (int j = 0; j < kFloorCosines; ++j) {
         const double f = kFloorFit * floorHz * j / (kFloorCosines - 1);
-        for (int k = 0; k < n; ++k)
+        for (int k = 0; k <= top; ++k)
             g[k] = std::cos(2 * M_PI * f * k / sampleRate);
-        const double own = dot(g.constData(), g.constData());
-        // Gram-Schmidt, twice, against the rows kept so far.
-        for (int pass = 0; pass < 2; ++pass) {
-            for (int r = 0; r < basis.size() / n; ++r) {
-                const double *q = basis.constData() + r * n;
-                const double p = dot(g.constData(), q);
-                for (int k = 0; k < n; ++k)
-                    g[k] -= p * q[k];
-            }
-        }
-        const double left = dot(g.constData(), g.constData());
-        if (!(left > 1e-12 * own))
-            continue;
-        const double scale = 1.0 / std::sqrt(left);
-        for (int k = 0; k < n; ++k)
-            basis.append(g[k] * scale);
+        pitchcurves::appendOrthonormal(basis, g, windowAcf, 1e-12);
     }
     return basis;
 }

@@ -133,21 +133,8 @@ QVector<double> voiceOnLowPart(int rate, const QString &source, double f0, const
         for (int i = 0; i < n; ++i)
             part[i] = std::sin(2 * M_PI * 50 * i / rate);
     } else if (low == QLatin1String("rumble")) {
-        part = synth::whiteNoise(rate, seconds + 1.0, -20, 13);
-        const double w = 2 * M_PI * 60 / rate, alpha = std::sin(w) / std::sqrt(2.0), c = std::cos(w);
-        const double b0 = (1 - c) / 2, b1 = 1 - c, a0 = 1 + alpha, a1 = -2 * c, a2 = 1 - alpha;
-        for (int pass = 0; pass < 4; ++pass) {
-            double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-            for (double &v : part) {
-                const double y = (b0 * v + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2) / a0;
-                x2 = x1;
-                x1 = v;
-                y2 = y1;
-                y1 = y;
-                v = y;
-            }
-        }
-        part = part.mid(part.size() - n); // past the filters' onset
+        part = synth::rumble(rate, seconds, 60, -20, 13);
+        part.resize(n);
     }
     part = atRms(part, -20 + db);
     const QVector<double> floor = synth::whiteNoise(rate, seconds, -60, 17);

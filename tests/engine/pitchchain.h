@@ -44,8 +44,8 @@ QVector<synth::FramePitch> pitchesOf(const QVector<ChainFrame> &frames);
 // harmonics at 1/k) or "vowel" (every harmonic through an open vowel's
 // formants, synth::makeVoice), its f0 `f0` Hz with a vibrato of +-1 % at
 // 5 Hz, at -20 dBFS RMS over a -60 dBFS white floor, and the part below:
-// "hum" (50 Hz) or "rumble" (white noise through four second-order
-// low-passes at 60 Hz), `db` dB against the voice's RMS. The source "none"
+// "hum" (50 Hz) or "rumble" (synth::rumble below 60 Hz), `db` dB against
+// the voice's RMS. The source "none"
 // gives the part below alone, at -20 + db dBFS over the floor (truth: no
 // voice).
 QVector<double> voiceOnLowPart(int rate, const QString &source, double f0, const QString &low, double db,
