@@ -64,12 +64,18 @@ PitchEstimator createPitchEstimator(const int &method, const int &frameSize, con
         for (int k = 0; k <= top; ++k)
             e.windowAcf[k] = at0 > 0 ? e.windowAcf[k] / at0 : 0.0;
     }
+    if (top >= 1 && e.pitchMin > 0) {
+        e.floorTop = top;
+        e.floorCosines = floorCosines(e.pitchMin, sampleRate, top, e.windowAcf.constData());
+        e.aboveFloor = createVector(frameSize, 0);
+    }
     e.window = window;
     e.windowEnergy = 0;
     for (double v : window)
         e.windowEnergy += v * v;
     e.centred = createVector(frameSize, 0);
     if (method == Amdf) {
+        e.floorless = createVector(frameSize, 0);
         e.amdfScratch = createVector(frameSize, 0);
         e.amdfSingle = QVector<float>(3 * frameSize, 0.0f);
         if (e.acfFft)
@@ -115,31 +121,47 @@ namespace {
 
 // Adds a refined peak to the frame's voiced candidates (e.candidates) when
 // its pitch lies within the range's limits, scored by its strength less the
-// octave cost under the shortest lag's pitch.
-void offer(PitchEstimator &e, const Peak &p)
+// octave cost under the shortest lag's pitch. The shortest lags are few
+// samples long at a low rate, and a peak there, refined from a frame the
+// voice only starts in, may come out a little past the ceiling: one within
+// half a lag of the ceiling's period is held at the ceiling, since
+// refusing it leaves the frame only the period's multiples, and the path
+// an onset an octave low. With `evidence` (the frame's normalised
+// autocorrelation over lags 0 .. evidenceTop), the strength is that
+// curve's at the refined lag, so that every method voices by the same
+// measure.
+void offer(PitchEstimator &e, Peak p, const double *evidence = nullptr, int evidenceTop = 0)
 {
     if (p.at < 0 || !(p.lag > 0))
         return;
-    const double f = double(e.sampleRate) / p.lag;
+    double f = double(e.sampleRate) / p.lag;
+    if (e.pitchMax > 0 && f > e.pitchMax && p.lag > double(e.sampleRate) / e.pitchMax - 0.5)
+        f = e.pitchMax;
     if ((e.pitchMin > 0 && f < e.pitchMin) || (e.pitchMax > 0 && f > e.pitchMax))
         return;
+    if (evidence) {
+        p.strength = pitchpeaks::interpolate(evidence, 0, evidenceTop, p.lag);
+        if (p.strength > 1.0)
+            p.strength = 1.0 / p.strength;
+    }
     const double top = double(e.sampleRate) / e.minLag;
     e.candidates.append({f, p.strength - pitchpeaks::kOctaveCost * std::log2(std::max(top / f, 1.0))});
 }
 
 // Offers the local maxima of `curve` (read over first .. size - 1) in
-// from .. last that rise above half the voicing threshold and whose lag the
-// frame decorrelates before (on its normalised autocorrelation `acf`). The
-// parabola through each peak and its neighbours screens them, and the
-// pitchpath::kMaxCandidates best by its score are placed and weighed by the
-// band-limited interpolation (pitchpeaks.h).
+// from .. last that rise above half the voicing threshold and count by the
+// peak rule on the frame's normalised autocorrelation `acf` (pitchvoicing.h).
+// The parabola through each peak and its neighbours screens them, and the
+// pitchpath::kMaxCandidates best by its score are placed by the
+// band-limited interpolation (pitchpeaks.h) and weighed by it, on the curve
+// itself or, with acfTop >= 0, on acf (offer).
 void offerPeaks(PitchEstimator &e, const double *curve, int first, int size, int from, int last,
-                const double *acf)
+                const double *acf, const PeakRule &rule, int acfTop = -1)
 {
     QVarLengthArray<Peak, 64> screened;
     const int end = std::min(last, size - 2);
-    for (int k = std::max({from, 1, firstDecorrelated(acf, end)}); k <= end; ++k) {
-        if (!(curve[k - 1] < curve[k] && curve[k] >= curve[k + 1]))
+    for (int k = std::max({from, 1, rule.first()}); k <= end; ++k) {
+        if (!(curve[k - 1] < curve[k] && curve[k] >= curve[k + 1]) || !rule.counts(k, acf))
             continue;
         if (curve[k] > 0.5 * kVoicingThreshold)
             screened.append(pitchpeaks::refinePeak(curve, k - 1, k + 1, k));
@@ -148,14 +170,15 @@ void offerPeaks(PitchEstimator &e, const double *curve, int first, int size, int
     std::partial_sort(screened.begin(), screened.begin() + kept, screened.end(),
                       [](const Peak &a, const Peak &b) { return a.score() > b.score(); });
     for (int i = 0; i < kept; ++i)
-        offer(e, pitchpeaks::refinePeak(curve, first, size - 1, screened[i].at));
+        offer(e, pitchpeaks::refinePeak(curve, first, size - 1, screened[i].at), acfTop >= 0 ? acf : nullptr,
+              acfTop);
 }
 
 // Chooses the frame's pitch along the path from the last frame's
 // (e.lastPitch before this frame: `previous`).
 void choose(PitchEstimator &e, double previous)
 {
-    e.lastPitch = chooseAfter(e.candidates, previous);
+    e.lastPitch = chooseAfter(e.candidates, previous, e.costs);
 }
 
 // Starts a frame: no candidates, not shown, no pitch yet.
@@ -190,7 +213,8 @@ void pitchAcf(PitchEstimator &estimator, const QVector<double> &frame, double &p
     double *work = estimator.work.data();
     if (!normalisedAcf(estimator, frame, top, work) || periodPastRange(work, top, estimator.minLag, last))
         return;
-    offerPeaks(estimator, work, 0, top + 1, estimator.minLag, last, work);
+    const PeakRule rule = peakRule(estimator, work, estimator.minLag, std::min(last, top - 1));
+    offerPeaks(estimator, work, 0, top + 1, estimator.minLag, last, work, rule);
     choose(estimator, previous);
     endFrame(estimator, frame, pitch);
 }
@@ -215,13 +239,27 @@ void pitchAmdf(PitchEstimator &estimator, const QVector<double> &frame, double &
     const double *x = estimator.centred.constData();
     if (!estimator.acfFft)
         return;
+    // Where a part below the floor hides the voice, its magnitude
+    // differences swamp the voice's, and the magnitude turns the voice's
+    // into a part that averages out: the dip is gone. There the AMDF reads
+    // the frame less its windowed sinusoids below kFloorFit of the floor.
+    const PeakRule rule = peakRule(estimator, acf, from, std::min(last, top - 1));
+    if (rule.floorHides(acf, from, std::min(last, top - 1)) && estimator.floorless.size() == n) {
+        if (estimator.floorSinusoids.isEmpty())
+            estimator.floorSinusoids = windowedSinusoids(estimator.window, estimator.sampleRate,
+                                                         kFloorFloorless * estimator.pitchMin);
+        withoutProjection(frame.constData(), n, estimator.floorSinusoids, estimator.floorless.data());
+        x = estimator.floorless.constData();
+    }
     // From the refinement's depth below the search on, so that a peak near
     // the range's top is interpolated as one further in.
     const int first = std::max(from - 1 - pitchpeaks::kSincDepth, 0);
     amdfStrengths(*estimator.acfFft, estimator.windowSpectrum, x, estimator.window.constData(), n,
                   first, std::min(last + 1, n - 1), estimator.amdfScratch.data(),
                   estimator.amdfSingle.data(), work);
-    offerPeaks(estimator, work, first, std::min(last + 2, n), from, last, acf);
+    // The dips place the periods; the autocorrelation says how well the
+    // frame repeats there, as for the other methods.
+    offerPeaks(estimator, work, first, std::min(last + 2, n), from, last, acf, rule, top);
     choose(estimator, previous);
     endFrame(estimator, frame, pitch);
 }
@@ -290,11 +328,19 @@ void pitchCepstrum(FftTransform &analyzerFft, PitchEstimator &estimator,
     double *r = estimator.scratch.data();
     if (!normalisedAcf(estimator, frame, top, r) || periodPastRange(r, top, from, lastSearched(estimator)))
         return;
-    const int decorrelated = firstDecorrelated(r, top);
+    const PeakRule rule = peakRule(estimator, r, from, std::min(last, top - 1));
+    // A quefrency twice the period's (its first rahmonic) proposes the
+    // period as well: in a frame the voice only starts in, the period's own
+    // cepstral peak may be missing, and its multiples alone would start the
+    // path an octave low.
+    QVector<int> proposed = quefrencies;
+    for (int q : quefrencies)
+        if (q / 2 >= from)
+            proposed.append(q / 2);
     QVector<int> peaks;
-    for (int q : quefrencies) {
+    for (int q : proposed) {
         const int at = pitchpeaks::climbToPeak(r, top + 1, from, last, q);
-        if (at < 0 || at < decorrelated || peaks.contains(at))
+        if (at < 0 || !rule.counts(at, r) || peaks.contains(at))
             continue;
         peaks.append(at);
         offer(estimator, pitchpeaks::refinePeak(r, 0, top, at));
@@ -314,6 +360,7 @@ void pitchesAlongPath(FftTransform &fft, PitchEstimator &estimator, pitchpath::P
     const int n = frames.size();
     if (out.size() != n)
         return;
+    estimator.costs = path.costs();
     for (int i = 0; i < n; ++i) {
         switch (estimator.method) {
         case Acf:

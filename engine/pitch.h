@@ -26,8 +26,12 @@
 // between samples by the curve's band-limited interpolation (pitchpeaks.h;
 // pitch = sampleRate / refined lag), and counted only where the frame's
 // autocorrelation falls to 0 or below at a shorter lag, as a zero-mean
-// periodic signal's does, and where that pitch lies within the range's
-// limits (pitchMin .. pitchMax). The frame takes the candidate, or none, that
+// periodic signal's does (or, on a hum or a rumble below the floor, the
+// part of it above the floor does: pitchvoicing.h, PeakRule), and where
+// that pitch lies within the range's limits (pitchMin .. pitchMax; one
+// refined within half a lag past the ceiling is held at it). Every method
+// weighs its candidates by the normalised autocorrelation at their lag. The
+// frame takes the candidate, or none, that
 // scores best after the standard costs of autocorrelation pitch tracking
 // (pitchvoicing.h): its height against the voicing threshold 0.45, a small
 // cost per octave down, and the cost of a change from the last frame's
@@ -67,6 +71,10 @@ struct PitchEstimator {
     double pitchMin = 0;
     double pitchMax = 0;
     double lastPitch = 0;           // the last frame's pitch before the dials' gates (0: none)
+    // The costs of a change from the last frame (pitchpath.h): those of the
+    // path the frames last went along (pitchesAlongPath), by default for
+    // frames 10 ms apart.
+    pitchpath::PathCosts costs;
     // The last frame's voiced candidates for a path over frames
     // (pitchpath.h; at most pitchpath::kMaxCandidates), and whether the
     // dials let its pitch show.
@@ -92,6 +100,17 @@ struct PitchEstimator {
     QVector<double> window;
     double windowEnergy = 0;
     QVector<double> centred;
+    // The cosines below the floor that the peak rule fits the curve with,
+    // over lags 0 .. floorTop (pitchvoicing.h), and the part of the last
+    // frame's curve above the floor (frameSize values).
+    QVector<double> floorCosines;
+    int floorTop = -1;
+    QVector<double> aboveFloor;
+    // For the AMDF method: the windowed sinusoids below the floor
+    // (pitchcurves.h), made when a frame first needs them, and the last such
+    // frame less them.
+    QVector<double> floorSinusoids;
+    QVector<double> floorless;
     QVector<double> windowSpectrum;
     QVector<double> amdfScratch;
     QVector<float> amdfSingle;
@@ -125,8 +144,11 @@ void setVoicingLevel(VoicingThresholds &thresholds, const double &value);
 // (sum x[i] x[i + k] / sum x[i]^2) / the window's, through the transform.
 void pitchAcf(PitchEstimator &estimator, const QVector<double> &frame, double &pitch);
 
-// The deepest dip of the window-weighted magnitude differences, read as a
-// strength on the autocorrelation's scale (pitchcurves.h).
+// The dips of the window-weighted magnitude differences (pitchcurves.h)
+// place the periods, each weighed by the normalised autocorrelation at its
+// refined lag. Where a part below the floor hides the voice (PeakRule), the
+// differences are those of the frame less its windowed sinusoids below the
+// floor.
 void pitchAmdf(PitchEstimator &estimator, const QVector<double> &frame, double &pitch);
 
 // Real cepstrum: the inverse transform, scaled by 1/N, of the log magnitude
@@ -136,7 +158,8 @@ void pitchAmdf(PitchEstimator &estimator, const QVector<double> &frame, double &
 // pitchpath::kMaxCandidates; none above N / 2, the mirror image of the
 // lower half) say which peaks of the normalised autocorrelation are
 // candidate periods: the ones whose hills hold them, refined and judged as
-// the ACF method's. A window whose ends are not 0
+// the ACF method's; half of each quefrency proposes a period too (its first
+// rahmonic's, when the period's own peak is missing). A window whose ends are not 0
 // acts as two impulses W - 1 and N - W + 1 apart around a transform of N, so
 // the transform must be at least 2W long for that echo to stay out of the
 // search: the analyser's `fft` is used when it is, the estimator's own

@@ -6,6 +6,30 @@
 
 namespace pitchcurves {
 
+bool runs(VectorPath path)
+{
+    switch (path) {
+    case VectorPath::Default:
+        return true;
+#if QUELVO_X86_PATHS
+    case VectorPath::Avx2:
+        return __builtin_cpu_supports("avx2");
+    case VectorPath::Avx512:
+        return __builtin_cpu_supports("avx512f");
+#endif
+    default:
+        return false;
+    }
+}
+
+VectorPath widestPath()
+{
+    static const VectorPath widest = runs(VectorPath::Avx512) ? VectorPath::Avx512
+                                     : runs(VectorPath::Avx2) ? VectorPath::Avx2
+                                                              : VectorPath::Default;
+    return widest;
+}
+
 int smoothSize(int n)
 {
     for (int m = std::max(n, 2);; ++m) {
@@ -96,6 +120,71 @@ void centredFrame(const double *x, const double *w, int n, double windowEnergy,
         out[i] = x[i] - m * w[i];
 }
 
+void appendOrthonormal(QVector<double> &basis, QVector<double> &g, const double *weight, double least)
+{
+    const int n = g.size();
+    if (n == 0)
+        return;
+    const auto dot = [n, weight](const double *a, const double *b) {
+        double s = 0;
+        for (int i = 0; i < n; ++i)
+            s += (weight ? weight[i] : 1.0) * a[i] * b[i];
+        return s;
+    };
+    double *v = g.data();
+    const double own = dot(v, v);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int r = 0; r < basis.size() / n; ++r) {
+            const double *b = basis.constData() + r * n;
+            const double p = dot(v, b);
+            for (int i = 0; i < n; ++i)
+                v[i] -= p * b[i];
+        }
+    }
+    const double left = dot(v, v);
+    if (!(left > least * own))
+        return;
+    const double scale = 1.0 / std::sqrt(left);
+    for (int i = 0; i < n; ++i)
+        basis.append(v[i] * scale);
+}
+
+QVector<double> windowedSinusoids(const QVector<double> &window, int sampleRate, double highestHz)
+{
+    QVector<double> basis;
+    const int n = window.size();
+    if (n < 2 || sampleRate <= 0 || !(highestHz >= 0))
+        return basis;
+    const double step = double(sampleRate) / (4.0 * n);
+    const double centre = (n - 1) / 2.0;
+    QVector<double> g(n);
+    for (int j = 0; j * step <= highestHz; ++j) {
+        const double w = 2 * M_PI * j * step / sampleRate;
+        for (int i = 0; i < n; ++i)
+            g[i] = window[i] * std::cos(w * (i - centre));
+        appendOrthonormal(basis, g, nullptr, 1e-3);
+        if (j == 0)
+            continue;
+        for (int i = 0; i < n; ++i)
+            g[i] = window[i] * std::sin(w * (i - centre));
+        appendOrthonormal(basis, g, nullptr, 1e-3);
+    }
+    return basis;
+}
+
+void withoutProjection(const double *x, int n, const QVector<double> &basis, double *out)
+{
+    std::memmove(out, x, sizeof(double) * size_t(n));
+    for (int r = 0; n > 0 && r < basis.size() / n; ++r) {
+        const double *b = basis.constData() + r * n;
+        double p = 0;
+        for (int i = 0; i < n; ++i)
+            p += out[i] * b[i];
+        for (int i = 0; i < n; ++i)
+            out[i] -= p * b[i];
+    }
+}
+
 bool normaliseByWindow(double *curve, int top, const double *windowAcf)
 {
     const double energy = curve[0];
@@ -114,11 +203,16 @@ namespace {
 // side so that the loop over them runs in the processor's vectors. In
 // single precision, twice as many lags to a vector: the sums need not be
 // exact to a billionth, only to where the dip lies (a millionth of a sum
-// moves the refined period by far less than a hundredth of a cent).
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__GLIBC__)
-__attribute__((target_clones("avx512f", "avx2", "default")))
+// moves the refined period by far less than a hundredth of a cent). Each
+// lag's terms are added in increasing i, and neither instruction set below
+// fuses a product into the difference, so every path gives the same sums to
+// the bit.
+#if defined(__GNUC__)
+#define QUELVO_INLINE inline __attribute__((always_inline))
+#else
+#define QUELVO_INLINE inline
 #endif
-void weightedDifferences(const float *x, const float *w, int n, int from, int last, float *d)
+QUELVO_INLINE void differencesBody(const float *x, const float *w, int n, int from, int last, float *d)
 {
     // Rows where every lag up to `last` has its term, four at a time, so
     // that each lag's sum stays in a register over the four.
@@ -146,7 +240,44 @@ void weightedDifferences(const float *x, const float *w, int n, int from, int la
     }
 }
 
+void differencesDefault(const float *x, const float *w, int n, int from, int last, float *d)
+{
+    differencesBody(x, w, n, from, last, d);
+}
+
+#if QUELVO_X86_PATHS
+__attribute__((target("avx2"))) void differencesAvx2(const float *x, const float *w, int n, int from,
+                                                     int last, float *d)
+{
+    differencesBody(x, w, n, from, last, d);
+}
+
+__attribute__((target("avx512f"))) void differencesAvx512(const float *x, const float *w, int n, int from,
+                                                         int last, float *d)
+{
+    differencesBody(x, w, n, from, last, d);
+}
+#endif
+
 } // namespace
+
+void weightedDifferences(const float *x, const float *w, int n, int from, int last, float *d,
+                         VectorPath path)
+{
+    switch (runs(path) ? path : VectorPath::Default) {
+#if QUELVO_X86_PATHS
+    case VectorPath::Avx512:
+        differencesAvx512(x, w, n, from, last, d);
+        return;
+    case VectorPath::Avx2:
+        differencesAvx2(x, w, n, from, last, d);
+        return;
+#endif
+    default:
+        differencesDefault(x, w, n, from, last, d);
+        return;
+    }
+}
 
 void windowSpectrum(FftTransform &fft, const QVector<double> &w, QVector<double> &spectrum)
 {
@@ -163,7 +294,7 @@ void windowSpectrum(FftTransform &fft, const QVector<double> &w, QVector<double>
 
 void amdfStrengths(FftTransform &fft, const QVector<double> &windowSpectrum, const double *x,
                    const double *w, int n, int from, int last, double *scratch, float *single,
-                   double *strength)
+                   double *strength, VectorPath path)
 {
     if (from < 0 || last >= n || from > last || !fft.isValid() || !fft.backwardPlan
         || fft.size < n + last || windowSpectrum.size() != 2 * fft.bins)
@@ -192,7 +323,7 @@ void amdfStrengths(FftTransform &fft, const QVector<double> &windowSpectrum, con
         wf[i] = float(w[i]);
     }
     std::fill(df, df + last + 1, 0.0f);
-    weightedDifferences(xf, wf, n, from, last, df);
+    weightedDifferences(xf, wf, n, from, last, df, path);
     for (int k = from; k <= last; ++k)
         strength[k] = df[k];
     for (int k = from; k <= last; ++k) {

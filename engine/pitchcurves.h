@@ -8,7 +8,28 @@
 
 #include <QVector>
 
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define QUELVO_X86_PATHS 1
+#else
+#define QUELVO_X86_PATHS 0
+#endif
+
 namespace pitchcurves {
+
+// The instruction sets the AMDF's differences are summed in: the baseline,
+// AVX2 and AVX-512 (x86-64 with GCC only; elsewhere the baseline alone).
+// Each gives the same sums to the bit; the widest the processor runs is
+// taken unless a caller names one.
+enum class VectorPath { Default, Avx2, Avx512 };
+// Whether this processor runs `path` (a path this build lacks: false).
+bool runs(VectorPath path);
+VectorPath widestPath();
+
+// d[k] += sum over the rows i of |x[i] w[i + k] - x[i + k] w[i]|, lags
+// from .. last, each lag's terms in increasing i, on `path` (the baseline
+// where the processor does not run it).
+void weightedDifferences(const float *x, const float *w, int n, int from, int last, float *d,
+                         VectorPath path);
 
 // The smallest even length of the form 2^a 3^b 5^c not below n: FFTW's
 // fastest sizes, and much shorter than the next power of two at 44.1 kHz.
@@ -40,6 +61,24 @@ bool acfByTransform(FftTransform &fft, const double *x, int n, int top, double *
 void centredFrame(const double *x, const double *w, int n, double windowEnergy,
                            double *out);
 
+// Appends g (n values) to the rows of `basis` (n values each), made
+// orthonormal to them under the inner product sum weight[i] a[i] b[i] (all
+// weights 1 when `weight` is null) by Gram-Schmidt run twice; left out when
+// less than `least` of its own weighted energy remains. g is overwritten.
+void appendOrthonormal(QVector<double> &basis, QVector<double> &g, const double *weight, double least);
+
+// The windowed sinusoids below `highestHz` (cosine and sine, every quarter
+// of the frame's frequency resolution from 0 Hz on), orthonormalised: the
+// frames x = s w whose s holds only frequencies below it, as far as a
+// frame of this window can tell them. A direction with less than a
+// thousandth of its energy left by the ones before it is dropped, so the
+// rows stay well conditioned. Rows of window.size() values.
+QVector<double> windowedSinusoids(const QVector<double> &window, int sampleRate, double highestHz);
+// out = x less its projection on the rows of `basis` (orthonormal, n values
+// each): x - sum (x . b) b, still a frame s' w, s less its part that the
+// rows span.
+void withoutProjection(const double *x, int n, const QVector<double> &basis, double *out);
+
 // A windowed frame's autocorrelation is the signal's own times the window's
 // (Boersma 1993): every lag's value is pulled down by the window's
 // autocorrelation there, the more the longer the lag, so every peak is
@@ -67,7 +106,7 @@ bool normaliseByWindow(double *curve, int top, const double *windowAcf);
 // differences are summed in single precision).
 void amdfStrengths(FftTransform &fft, const QVector<double> &windowSpectrum, const double *x,
                    const double *w, int n, int from, int last, double *scratch, float *single,
-                   double *strength);
+                   double *strength, VectorPath path = widestPath());
 
 // The window's transform through `fft`, as re, im pairs per bin (empty when
 // the window does not fit).

@@ -5,26 +5,32 @@
 
 namespace pitchpath {
 
-PitchPath::PitchPath(int depth, double step) : m_depth(std::max(depth, 0))
+PathCosts PathCosts::forStep(double step)
 {
     const double correction = step > 0 ? 0.01 / step : 1.0;
-    m_voicedUnvoiced = kVoicedUnvoicedCost * correction;
-    m_octaveJump = kOctaveJumpCost * correction;
+    PathCosts c;
+    c.voicedUnvoiced = kVoicedUnvoicedCost * correction;
+    c.octaveJump = kOctaveJumpCost * correction;
+    return c;
+}
+
+double PathCosts::transition(const Candidate &a, const Candidate &b) const
+{
+    const bool va = a.pitch > 0, vb = b.pitch > 0;
+    if (va != vb)
+        return voicedUnvoiced;
+    if (!va)
+        return 0.0;
+    return octaveJump * std::fabs(std::log2(a.pitch / b.pitch));
+}
+
+PitchPath::PitchPath(int depth, double step) : m_depth(std::max(depth, 0)), m_costs(PathCosts::forStep(step))
+{
 }
 
 void PitchPath::reset()
 {
     m_frames.clear();
-}
-
-double PitchPath::transition(const Candidate &a, const Candidate &b) const
-{
-    const bool va = a.pitch > 0, vb = b.pitch > 0;
-    if (va != vb)
-        return m_voicedUnvoiced;
-    if (!va)
-        return 0.0;
-    return m_octaveJump * std::fabs(std::log2(a.pitch / b.pitch));
 }
 
 void PitchPath::push(const QVector<Candidate> &voiced, double unvoicedScore, bool shown)
@@ -47,7 +53,7 @@ void PitchPath::push(const QVector<Candidate> &voiced, double unvoicedScore, boo
             double reach = -INFINITY;
             for (int j = 0; j < previous->candidates.size(); ++j) {
                 const double v = previous->delta[j]
-                                 - transition(previous->candidates[j], f.candidates[i]);
+                                 - m_costs.transition(previous->candidates[j], f.candidates[i]);
                 if (v > reach) {
                     reach = v;
                     f.from[i] = j;
@@ -94,7 +100,7 @@ void PitchPath::finish()
     int best = 0;
     double reach = -INFINITY;
     for (int j = 0; j < newest.candidates.size(); ++j) {
-        const double v = newest.delta[j] - transition(newest.candidates[j], silence);
+        const double v = newest.delta[j] - m_costs.transition(newest.candidates[j], silence);
         if (v > reach) {
             reach = v;
             best = j;

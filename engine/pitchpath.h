@@ -44,6 +44,18 @@ struct Candidate {
     double score = 0;  // the frame's own evidence: strength less the octave cost
 };
 
+// The costs of a change from one frame to the next, for frames `step`
+// seconds apart (0 or less: 0.01): the standard costs scaled by 0.01 s /
+// step. The path and the single-frame choice (pitchvoicing::chooseAfter)
+// both weigh a change by these.
+struct PathCosts {
+    double voicedUnvoiced = kVoicedUnvoicedCost;
+    double octaveJump = kOctaveJumpCost;
+    static PathCosts forStep(double step);
+    // The cost of going from a to b (pitch 0: unvoiced).
+    double transition(const Candidate &a, const Candidate &b) const;
+};
+
 class PitchPath
 {
 public:
@@ -65,6 +77,8 @@ public:
     // a pause does. Frames pushed after it go on from the path as it was.
     void finish();
 
+    const PathCosts &costs() const { return m_costs; }
+
     // Frames held, newest last: at most depth + 1.
     int held() const { return int(m_frames.size()); }
     // The best path's pitch at held frame i (0 the oldest held), 0 where the
@@ -84,13 +98,11 @@ private:
         bool shown = true;
         int chosen = 0;                // on the best path after the newest push
     };
-    double transition(const Candidate &a, const Candidate &b) const;
     void traceBack();
     void traceBackFrom(int chosen);
 
     int m_depth = 0;
-    double m_voicedUnvoiced = kVoicedUnvoicedCost;
-    double m_octaveJump = kOctaveJumpCost;
+    PathCosts m_costs;
     std::deque<Frame> m_frames;
 };
 

@@ -193,6 +193,20 @@ Peak refinePeak(const double *c, int lo, int hi, int k)
     return p;
 }
 
+double interpolate(const double *c, int lo, int hi, double x)
+{
+    const double whole = std::floor(x);
+    const int m = int(whole);
+    if (x == whole || m < lo || m + 1 > hi)
+        return c[std::clamp(int(std::lround(x)), lo, hi)];
+    const int depth = std::min({kSincDepth, m - lo + 1, hi - m});
+    if (depth == kSincDepth) {
+        static const SincKernel full(kSincDepth);
+        return full.at(c, x);
+    }
+    return SincKernel(depth).at(c, x);
+}
+
 Peak bestPeak(const double *c, int size, int from, int last)
 {
     Peak best;

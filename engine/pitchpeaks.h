@@ -36,6 +36,12 @@ struct Peak {
 constexpr int kSincDepth = 70;
 Peak refinePeak(const double *c, int lo, int hi, int k);
 
+// The curve's band-limited interpolation at x (lo <= x <= hi), as refinePeak
+// reads it: kSincDepth samples each side, fewer where the curve ends nearer
+// (the nearer sample alone where fewer than one is left); the sample itself
+// at a whole x.
+double interpolate(const double *c, int lo, int hi, double x);
+
 // The best local maximum of c among the lags from .. last, by score: a lag
 // counts with a neighbour on each side inside c[0 .. size - 1], rising
 // strictly into it and not rising after it. Of equal scores the first is

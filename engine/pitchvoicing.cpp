@@ -1,5 +1,6 @@
 #include "engine/pitchvoicing.h"
 
+#include "engine/pitchcurves.h"
 #include "engine/shorttime.h"
 
 #include <algorithm>
@@ -60,14 +61,91 @@ int firstDecorrelated(const double *acf, int top)
     return k;
 }
 
-double chooseAfter(const QVector<pitchpath::Candidate> &candidates, double previous)
+QVector<double> floorCosines(double floorHz, int sampleRate, int top, const double *windowAcf)
+{
+    QVector<double> basis;
+    if (!(floorHz > 0) || sampleRate <= 0 || top < 1)
+        return basis;
+    QVector<double> g(top + 1);
+    for (int j = 0; j < kFloorCosines; ++j) {
+        const double f = kFloorFit * floorHz * j / (kFloorCosines - 1);
+        for (int k = 0; k <= top; ++k)
+            g[k] = std::cos(2 * M_PI * f * k / sampleRate);
+        pitchcurves::appendOrthonormal(basis, g, windowAcf, 1e-12);
+    }
+    return basis;
+}
+
+bool PeakRule::floorHides(const double *acf, int from, int end) const
+{
+    if (above < 0)
+        return false;
+    for (int k = std::max({from, 1, above}); k < std::min(plain, end + 1); ++k)
+        if (acf[k - 1] < acf[k] && acf[k] >= acf[k + 1] && counts(k, acf))
+            return true;
+    return false;
+}
+
+PeakRule peakRule(PitchEstimator &e, const double *acf, int from, int end)
+{
+    PeakRule rule;
+    rule.plain = firstDecorrelated(acf, end);
+    const int n = e.floorTop + 1;
+    const int rows = n > 0 ? e.floorCosines.size() / n : 0;
+    if (rule.plain <= std::max(from, 1) || rows == 0 || end > e.floorTop || e.aboveFloor.size() < n)
+        return rule;
+    // Only a peak of the curve that the screen would keep can count by the
+    // part above the floor: without one the fit is not needed.
+    bool peak = false;
+    for (int k = std::max(from, 1); k < std::min(rule.plain, end + 1) && !peak; ++k)
+        peak = acf[k - 1] < acf[k] && acf[k] >= acf[k + 1] && acf[k] > 0.5 * kVoicingThreshold;
+    if (!peak)
+        return rule;
+    // The fit's coefficients over every lag read, the rows side by side.
+    double a[kFloorCosines] = {};
+    const double *q = e.floorCosines.constData();
+    const double *u = e.windowAcf.constData();
+    if (rows == kFloorCosines) {
+        double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+        for (int k = 0; k < n; ++k) {
+            const double v = u[k] * acf[k];
+            a0 += v * q[k];
+            a1 += v * q[n + k];
+            a2 += v * q[2 * n + k];
+            a3 += v * q[3 * n + k];
+        }
+        a[0] = a0, a[1] = a1, a[2] = a2, a[3] = a3;
+    } else {
+        for (int j = 0; j < rows; ++j)
+            for (int k = 0; k < n; ++k)
+                a[j] += u[k] * acf[k] * q[j * n + k];
+    }
+    double *d = e.aboveFloor.data();
+    for (int k = 0; k <= end; ++k)
+        d[k] = acf[k];
+    for (int j = 0; j < rows; ++j)
+        for (int k = 0; k <= end; ++k)
+            d[k] -= a[j] * q[j * n + k];
+    const double share = d[0];
+    if (!(share > 1e-9))
+        return rule; // nothing above the floor to read
+    const double scale = 1.0 / share;
+    for (int k = 0; k <= end; ++k)
+        d[k] *= scale;
+    rule.above = firstDecorrelated(d, end);
+    rule.aboveFloor = d;
+    return rule;
+}
+
+double chooseAfter(const QVector<pitchpath::Candidate> &candidates, double previous,
+                   const pitchpath::PathCosts &costs)
 {
     using namespace pitchpath;
-    double best = kVoicingThreshold - (previous > 0 ? kVoicedUnvoicedCost : 0.0);
+    const Candidate before{previous, 0};
+    double best = kVoicingThreshold - costs.transition(before, Candidate{});
     double pitch = 0;
     for (const Candidate &c : candidates) {
-        const double score = c.score - (previous > 0 ? kOctaveJumpCost * std::fabs(std::log2(previous / c.pitch))
-                                                     : kVoicedUnvoicedCost);
+        const double score = c.score - costs.transition(before, c);
         if (score > best) {
             best = score;
             pitch = c.pitch;

@@ -52,15 +52,60 @@ bool periodPastRange(const double *acf, int top, int from, int last);
 // peak counts from there on.
 int firstDecorrelated(const double *acf, int top);
 
+// A part of the frame below the pitch floor (mains hum, a rumble) adds its
+// own autocorrelation, a slow swing over the lags read, and holds the
+// curve above 0 across a voice's whole period: the voice on it would not
+// count. Its share is the curve's fit by cosines below the floor: the
+// least-squares fit, weighted by the window's overlap at each lag
+// (windowAcf), by the cosines of kFloorCosines frequencies evenly from 0
+// to kFloorFit of the floor. What is left, over its value at lag 0, is the
+// periodicity of the part above the floor.
+constexpr int kFloorCosines = 4;
+constexpr double kFloorFit = 0.9;
+// The AMDF's frame, where the part below the floor hides the voice, is read
+// less its windowed sinusoids up to this fraction of the floor (pitch.cpp).
+constexpr double kFloorFloorless = 0.8;
+// The fit's cosines over lags 0 .. top, orthonormal under those weights:
+// kFloorCosines rows of top + 1 values (fewer where they are not
+// independent); empty without a floor.
+QVector<double> floorCosines(double floorHz, int sampleRate, int top, const double *windowAcf);
+
+// Where the peaks of a frame's curves count, for a frame whose normalised
+// autocorrelation is acf: from the lag where acf falls to 0
+// (firstDecorrelated); or, where a part below the floor holds acf above 0
+// there, from where the part above the floor decorrelates, for a peak at
+// which that part repeats at least as well as the whole frame does (a
+// frame's own smoothness repeats no better without its slow part; a voice
+// on a hum repeats better).
+struct PeakRule {
+    int plain = 1;                 // firstDecorrelated(acf)
+    int above = -1;                // the same for the part above the floor; -1: not read
+    const double *aboveFloor = nullptr;
+    // The first lag from which a peak may count.
+    int first() const { return above >= 0 && above < plain ? above : plain; }
+    bool counts(int k, const double *acf) const
+    {
+        return k >= plain || (above >= 0 && k >= above && aboveFloor[k] >= acf[k]);
+    }
+    // Whether a peak of acf within from .. end counts only by the part above
+    // the floor.
+    bool floorHides(const double *acf, int from, int end) const;
+};
+// The rule over acf[0 .. end] for peaks from `from` on; the part above the
+// floor is read (into e.aboveFloor) only where acf stays above 0 past
+// `from`.
+PeakRule peakRule(PitchEstimator &e, const double *acf, int from, int end);
+
 // The frame's pitch along a path followed as the frames come, with nothing
 // ahead to look at and only the last frame's pitch (`previous`, 0: none)
 // behind: the candidate (pitchpath.h) or the unvoiced choice, which scores
 // kVoicingThreshold, that scores best after the cost of the change from the
-// last frame (pitchpath's standard costs for frames 10 ms apart). So a
+// last frame (the path's costs, by default those for frames 10 ms apart). So a
 // voice's onset needs a peak of 0.45 + 0.14, a voice goes on through a
 // weaker frame down to 0.45 - 0.14 where its pitch holds, and a frame of
 // noise, whose strongest peak falls anywhere, rarely starts a voice or keeps
 // one. 0 for unvoiced.
-double chooseAfter(const QVector<pitchpath::Candidate> &candidates, double previous);
+double chooseAfter(const QVector<pitchpath::Candidate> &candidates, double previous,
+                   const pitchpath::PathCosts &costs = pitchpath::PathCosts());
 
 } // namespace pitchvoicing

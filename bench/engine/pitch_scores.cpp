@@ -3,11 +3,18 @@
 // first-run dials (-80 dB, 0.30), as markdown tables:
 //   pitch_scores [--emphasised]   pitch on the pre-emphasised frames
 //   pitch_scores --voicing        share of truly voiced frames isVoiced refuses
+//   pitch_scores --write DIR      the signals whose reference figures the
+//                                 pitch tests keep, as WAV files for Praat
 // Voices: voicing + gross errors in % (the gross ones counted where there
 // are any) / mean cents; noises: % of frames
 // given a pitch; low60 also counts the frames read above 100 Hz.
 #include "tests/engine/pitchchain.h"
+#include "tests/support/wavbuilder.h"
 
+#include <QDir>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -120,6 +127,42 @@ void voicingTable()
     }
 }
 
+bool writeWav(const QString &path, int rate, const QVector<double> &x)
+{
+    QVector<qint16> samples(x.size());
+    for (int i = 0; i < x.size(); ++i)
+        samples[i] = qint16(std::lround(32767 * std::max(-1.0, std::min(1.0, x[i]))));
+    return writeMonoWav(path, samples, rate);
+}
+
+// The known-answer signals the tests compare with Praat's figures.
+int writeReferenceSignals(const QString &dir)
+{
+    QDir().mkpath(dir);
+    bool ok = true;
+    for (int rate : kRates) {
+        synth::F0Track truth;
+        for (const char *name : {"vibrato", "brown", "pink"})
+            ok = ok && writeWav(QStringLiteral("%1/%2_%3.wav").arg(dir, name).arg(rate), rate, signalOf(name, rate, truth));
+    }
+    for (int rate : {8000, 44100}) {
+        ok = ok && writeWav(QStringLiteral("%1/band100-300_%2.wav").arg(dir).arg(rate), rate,
+                            synth::bandNoise(rate, 3.0, 100, 300, -20, 3));
+        ok = ok && writeWav(QStringLiteral("%1/band80-600_%2.wav").arg(dir).arg(rate), rate,
+                            synth::bandNoise(rate, 3.0, 80, 600, -20, 3));
+        ok = ok && writeWav(QStringLiteral("%1/pink20_%2.wav").arg(dir).arg(rate), rate, synth::pinkNoise(rate, 3.0, -20, 3));
+    }
+    for (const LowPartCase &c : lowPartCases()) {
+        for (int rate : {16000, 44100}) {
+            synth::F0Track truth;
+            const QVector<double> x = voiceOnLowPart(rate, c.source, c.f0, c.low, c.db, kLowPartSeconds, truth);
+            ok = ok && writeWav(QStringLiteral("%1/%2_%3_%4_%5_%6.wav").arg(dir, c.source).arg(c.f0).arg(c.low).arg(c.db).arg(rate),
+                                rate, x);
+        }
+    }
+    return ok ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -128,11 +171,13 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--emphasised")) {
             plain = false;
+        } else if (!std::strcmp(argv[i], "--write") && i + 1 < argc) {
+            return writeReferenceSignals(QString::fromLocal8Bit(argv[i + 1]));
         } else if (!std::strcmp(argv[i], "--voicing")) {
             voicingTable();
             return 0;
         } else {
-            std::fprintf(stderr, "usage: pitch_scores [--emphasised | --voicing]\n");
+            std::fprintf(stderr, "usage: pitch_scores [--emphasised | --voicing | --write DIR]\n");
             return 2;
         }
     }

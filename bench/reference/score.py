@@ -20,6 +20,10 @@ noise  % of frames pitched, per method at the first-run and open dials, and
     by Praat.
 sines  per method with open dials and for Praat: the median signed cents
     against the tone, and the % of frames with a pitch.
+hum    a voice on mains hum or rumble (see corpus.py), open dials: per case
+    the % of frames within 20 % of the true f0, by Praat and each method,
+    and how many of the cases Praat gets at least 90 % right each method gets
+    at least 80 %; the hum and the rumble alone: % of frames pitched.
 
 --detail adds, for speech and synth, per-file rows and every stretch of
 frames the studio reads more than 1.2 times Praat, with their times (and
@@ -37,7 +41,7 @@ from concurrent.futures import ThreadPoolExecutor
 HERE = os.path.dirname(os.path.abspath(__file__))
 METHODS = ['acf', 'amdf', 'cepstrum']
 FRAMES = ['--window', '0.04', '--shift', '0.01']
-RANGE = {'speech': (75, 600), 'noise': (75, 600), 'sines': (75, 600), 'synth': (75, 500)}
+RANGE = {'speech': (75, 600), 'noise': (75, 600), 'sines': (75, 600), 'synth': (75, 500), 'hum': (75, 600)}
 FIRST_RUN = (-80, 30)   # the studio's own defaults; the tool runs without dial options for them
 OPEN = (-200, 100)
 LEVELS = [-200, -70, -65, -60, -55, -50, -45, -40, -35, -30, -25]
@@ -355,6 +359,57 @@ def sine_table(runner, files):
         print(f'| {f[2]} | {f[1]} | ' + ' | '.join(cells) + ' |', flush=True)
 
 
+def hum_table(runner, files):
+    sys.path.insert(0, HERE)
+    from corpus import hum_f0
+    low, high = RANGE['hum']
+    for f in files:
+        runner.praat(f[3], low, high)
+        for method in METHODS:
+            runner.studio(f[3], method, low, high, OPEN)
+    voices = [f for f in files if not f[1].startswith('none/')]
+    alone = [f for f in files if f[1].startswith('none/')]
+
+    def tracks(f):
+        ref = runner.praat(f[3], low, high).result()
+        out = [[x[2][1] for x in aligned(ref, runner.studio(f[3], m, low, high, OPEN).result(), f[3], f[4])]
+               for m in METHODS]
+        return [[(t, p) for t, p in ref if inside(t, f[4])]] + [
+            list(zip([t for t, _ in ref if inside(t, f[4])], track)) for track in out]
+
+    print(f'\n### a voice on mains hum (50 Hz) or rumble (below 70 Hz), {low}-{high} Hz, open dials: '
+          '% of frames within 20 % of the true f0\n')
+    print('| rate | source | f0 | low | dB | frames | Praat | ' + ' | '.join(METHODS) + ' |')
+    print('|---|---|---|---|---|---|---|' + '---|' * len(METHODS))
+    met = {m: 0 for m in METHODS}
+    cases = 0
+    for f in voices:
+        source, f0, kind, db = f[1].split('/')
+        cells = []
+        these = tracks(f)
+        for track in these:
+            right = sum(p > 0 and abs(p / hum_f0(float(f0), t) - 1) <= GROSS for t, p in track)
+            cells.append(100 * right / len(track))
+        if cells[0] >= 90:
+            cases += 1
+            for m, share in zip(METHODS, cells[1:]):
+                met[m] += share >= 80
+        print(f'| {f[2]} | {source} | {f0} | {kind} | {db} | {len(these[0])} | ' + ' | '.join(fmt(c) for c in cells)
+              + ' |', flush=True)
+    print(f'\nOf the {cases} cases where Praat gets at least 90 % of frames right, at least 80 %: '
+          + ', '.join(f'{m} {met[m]}' for m in METHODS) + '.')
+    print('\n### the hum or the rumble alone (at the voice\'s level and 6 dB over it), open dials: '
+          '% of frames pitched\n')
+    print('| rate | low | dB | frames | Praat | ' + ' | '.join(METHODS) + ' |')
+    print('|---|---|---|---|---|' + '---|' * len(METHODS))
+    for f in alone:
+        _, _, kind, db = f[1].split('/')
+        these = tracks(f)
+        cells = [100 * sum(p > 0 for _, p in track) / len(track) for track in these]
+        print(f'| {f[2]} | {kind} | {db} | {len(these[0])} | ' + ' | '.join(fmt(c) for c in cells) + ' |',
+              flush=True)
+
+
 def main():
     signal.signal(signal.SIGPIPE, signal.SIG_DFL)   # quiet under head or less
     tool, listing = sys.argv[1], sys.argv[2]
@@ -373,6 +428,8 @@ def main():
                 noise_table(runner, these)
             elif section == 'sines':
                 sine_table(runner, these)
+            elif section == 'hum':
+                hum_table(runner, these)
     finally:
         runner.pool.shutdown(cancel_futures=True)
 

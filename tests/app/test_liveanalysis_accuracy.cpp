@@ -70,18 +70,55 @@ const Limit kLimits[] = {
     {"female", true, Acf, {4.5, 4.5, 4.5, 4.5}, {2.5, 2.5, 2.5, 2.5}},
     {"female", true, Amdf, {4.5, 4.5, 4.5, 4.5}, {4, 3, 3, 3}},
     {"female", true, Cepstrum, {4.5, 4.5, 4.5, 4.5}, {2.5, 2.5, 2.5, 2.5}},
-    // +-50 % at 3 Hz: where f0 moves fastest (1700 Hz a second, up to half
-    // of itself within one frame) the frame repeats at no single lag, its
-    // autocorrelation's peak stays under the voicing threshold and it gets
-    // no pitch; the AMDF's strength, on the same scale only for a noise-like
-    // signal, keeps more of them. The mean error is that of a frame against
-    // its centre. The path over frames weighs a run of such frames as a
-    // whole: it leaves a slightly different set of them voiced, at 8 kHz
-    // ones read a little further from their centre.
-    {"vibrato", false, Acf, {40, 39, 38, 38}, {18.5, 17, 17, 17}},
-    {"vibrato", false, Amdf, {11, 10, 10, 10}, {25, 25, 25, 25}},
-    {"vibrato", false, Cepstrum, {41, 39, 38, 38}, {18.5, 17, 17, 17}},
 };
+
+// The vibrato, 180 Hz +-50 % at 3 Hz: where f0 moves fastest (1700 Hz a
+// second, up to half of itself within one frame) the frame repeats at no
+// single lag, its autocorrelation's peak stays under the voicing threshold
+// and it gets no pitch, by every method (each voices by the
+// autocorrelation). The reference misses such frames too. Praat's figures
+// on the same signal (the catalogue's "vibrato", written by pitch_scores
+// --write; Praat 6.3 To Pitch (ac), bench/reference/pitch.praat, 80-500 Hz,
+// each frame taken as the 40 ms about its time and scored as here), per
+// rate: errors (unvoiced or more than 20 % off) 26.4, 26.4, 24.9, 24.9 %
+// (voiced 73.6, 73.6, 75.1, 75.1 %); mean error 17.16, 17.40, 17.11,
+// 17.13 cents. With Praat's window (Hann, three periods of the floor:
+// 37.5 ms) every method stays within 6 points of Praat's errors; the
+// first-run window (Hamming, 40 ms) holds more of the moving f0 and leaves
+// more frames unvoiced, within 15 points. The frames voiced lie within
+// 2 cents of Praat's mean error either way.
+struct Reference {
+    double errorPercent[4];
+    double cents[4];
+};
+constexpr Reference kPraatVibrato = {{26.4, 26.4, 24.9, 24.9}, {17.16, 17.40, 17.11, 17.13}};
+constexpr double kVibratoCentsMargin = 2;
+
+TEST(LiveAnalysisAccuracy, VibratoScoresWithinPraatsFiguresAndAMargin)
+{
+    struct Window { const char *what; int index; double seconds; double errorMargin; };
+    const Window windows[] = {{"Praat's window", 1, 0.0375, 6}, {"first-run window", 0, 0.04, 15}};
+    for (const Window &w : windows) {
+        for (int m = 0; m < 3; ++m) {
+            for (int r = 0; r < 4; ++r) {
+                const int rate = kRates[r];
+                SCOPED_TRACE(testing::Message() << "vibrato, " << w.what << ", " << kMethods[m] << " " << rate);
+                ProcessingSettings s = dials(0.30, -80, m);
+                s.pitchMin = 80;
+                s.window = w.index;
+                s.windowTime = w.seconds;
+                const synth::PitchScore sc = score("vibrato", rate, s);
+                std::printf("vibrato  %-16s %-8s %6d  %5.1f %% (Praat %4.1f)  kept %5.1f %%  %6.2f cents (Praat %5.2f)\n",
+                            w.what, kMethods[m], rate, 100 * sc.errorRate(), kPraatVibrato.errorPercent[r],
+                            100 * sc.voicedKept(), sc.meanCents, kPraatVibrato.cents[r]);
+                ASSERT_GT(sc.scored, 40);
+                EXPECT_LE(100 * sc.errorRate(), kPraatVibrato.errorPercent[r] + w.errorMargin)
+                    << sc.summary().toStdString();
+                EXPECT_LE(sc.meanCents, kPraatVibrato.cents[r] + kVibratoCentsMargin) << sc.summary().toStdString();
+            }
+        }
+    }
+}
 
 TEST(LiveAnalysisAccuracy, VoicesScoreWithinTheirLimitsAtEveryRateAndMethod)
 {

@@ -87,3 +87,67 @@ PitchChain chainFor(const QString &signal, int rate, int method, double level, d
         c.pitchMin = 80;
     return c;
 }
+
+namespace {
+
+QVector<double> atRms(QVector<double> x, double rmsDbfs)
+{
+    double sum = 0;
+    for (double v : x)
+        sum += v * v;
+    const double gain = x.isEmpty() || !(sum > 0) ? 0.0 : std::pow(10.0, rmsDbfs / 20) / std::sqrt(sum / x.size());
+    for (double &v : x)
+        v *= gain;
+    return x;
+}
+
+} // namespace
+
+QVector<double> voiceOnLowPart(int rate, const QString &source, double f0, const QString &low, double db,
+                               double seconds, synth::F0Track &truth)
+{
+    const int n = int(rate * seconds);
+    const synth::F0Track f0Track = synth::vibrato(f0, 0.01, 5);
+    QVector<double> voice(n, 0.0);
+    if (source == QLatin1String("harmonics")) {
+        double phase = 0; // in periods, the f0 integrated sample by sample
+        for (int i = 0; i < n; ++i) {
+            for (int k = 1; k <= 20; ++k)
+                voice[i] += std::sin(2 * M_PI * k * phase + 0.3 * k * k) / k;
+            phase += f0Track((i + 0.5) / rate) / rate;
+        }
+        voice = atRms(voice, -20);
+    } else if (source == QLatin1String("vowel")) {
+        synth::VoiceRecipe r;
+        r.rate = rate;
+        r.seconds = seconds;
+        r.f0 = f0Track;
+        r.noiseDbfs = -300;
+        voice = synth::makeVoice(r);
+        voice.resize(n);
+    }
+    const bool voiced = source == QLatin1String("harmonics") || source == QLatin1String("vowel");
+    truth = voiced ? f0Track : synth::steady(0);
+    QVector<double> part(n, 0.0);
+    if (low == QLatin1String("hum")) {
+        for (int i = 0; i < n; ++i)
+            part[i] = std::sin(2 * M_PI * 50 * i / rate);
+    } else if (low == QLatin1String("rumble")) {
+        part = synth::rumble(rate, seconds, 60, -20, 13);
+        part.resize(n);
+    }
+    part = atRms(part, -20 + db);
+    const QVector<double> floor = synth::whiteNoise(rate, seconds, -60, 17);
+    QVector<double> x(n);
+    for (int i = 0; i < n; ++i)
+        x[i] = voice[i] + part[i] + (i < floor.size() ? floor[i] : 0.0);
+    return x;
+}
+
+QVector<LowPartCase> lowPartCases()
+{
+    return {{"harmonics", 290, "hum", 6},  {"harmonics", 290, "hum", 0},   {"vowel", 290, "hum", 0},
+            {"harmonics", 150, "hum", -3}, {"vowel", 150, "hum", -3},      {"harmonics", 290, "rumble", 3},
+            {"vowel", 290, "rumble", 0},   {"harmonics", 150, "rumble", -6}, {"none", 0, "hum", 6},
+            {"none", 0, "rumble", 6}};
+}

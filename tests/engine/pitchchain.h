@@ -40,6 +40,28 @@ QVector<ChainFrame> runPitchChain(const QVector<double> &signal, const PitchChai
 
 QVector<synth::FramePitch> pitchesOf(const QVector<ChainFrame> &frames);
 
+// A voice on a part below the pitch floor: the source "harmonics" (20
+// harmonics at 1/k) or "vowel" (every harmonic through an open vowel's
+// formants, synth::makeVoice), its f0 `f0` Hz with a vibrato of +-1 % at
+// 5 Hz, at -20 dBFS RMS over a -60 dBFS white floor, and the part below:
+// "hum" (50 Hz) or "rumble" (synth::rumble below 60 Hz), `db` dB against
+// the voice's RMS. The source "none"
+// gives the part below alone, at -20 + db dBFS over the floor (truth: no
+// voice).
+QVector<double> voiceOnLowPart(int rate, const QString &source, double f0, const QString &low, double db,
+                               double seconds, synth::F0Track &truth);
+
+// The cases the known-answer tests score (at 16 and 44.1 kHz, kLowPartSeconds
+// long), beside Praat's figure for each (see test_pitch_known.cpp).
+struct LowPartCase {
+    const char *source;
+    int f0;
+    const char *low;
+    int db;
+};
+constexpr double kLowPartSeconds = 1.5;
+QVector<LowPartCase> lowPartCases();
+
 // The pitch range the catalogue's signal needs: 80 Hz for those that reach
 // below 100 Hz (glide, male, low60, vibrato), else 100; the top is 500.
 PitchChain chainFor(const QString &signal, int rate, int method, double level, double tolerance);

@@ -2,6 +2,8 @@
 #include "engine/fft.h"
 #include "engine/framebuffer.h"
 #include "engine/pitch.h"
+#include "engine/pitchcurves.h"
+#include "engine/pitchpeaks.h"
 #include "engine/shorttime.h"
 #include "engine/vectors.h"
 #include "engine/windows.h"
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -72,8 +75,7 @@ PitchEstimator estimator(int method, int frameSize, int rate, int lo, int hi,
 }
 
 // The curves written out as defined, lag by lag: the frame less its mean
-// under the window, its autocorrelation over its energy divided by the
-// window's own over the window's energy, and the AMDF's strength.
+// under the window, and lag sums.
 QVector<double> centred(const QVector<double> &x, const QVector<double> &w)
 {
     double xw = 0, ww = 0;
@@ -89,28 +91,11 @@ QVector<double> centred(const QVector<double> &x, const QVector<double> &w)
 
 double lagSum(const QVector<double> &a, const QVector<double> &b, int k)
 {
+    const double *x = a.constData(), *y = b.constData();
     double s = 0;
     for (int i = 0; i + k < a.size(); ++i)
-        s += a[i] * b[i + k];
+        s += x[i] * y[i + k];
     return s;
-}
-
-double normalisedAcfAt(const QVector<double> &x, const QVector<double> &w, int k)
-{
-    const QVector<double> c = centred(x, w);
-    return (lagSum(c, c, k) / lagSum(c, c, 0)) / (lagSum(w, w, k) / lagSum(w, w, 0));
-}
-
-double amdfStrengthAt(const QVector<double> &x, const QVector<double> &w, int k)
-{
-    const QVector<double> c = centred(x, w);
-    double d = 0, m = 0;
-    for (int i = 0; i + k < c.size(); ++i) {
-        d += std::abs(c[i] * w[i + k] - c[i + k] * w[i]);
-        m += std::abs(c[i]) * w[i + k] + std::abs(c[i + k]) * w[i];
-    }
-    const double q = d / m;
-    return 1 - 2 * q * q;
 }
 
 } // namespace
@@ -298,8 +283,9 @@ TEST(Pitch, PeriodInsideTheRangeKeepsItsPitch)
                 const double p = pitchBy(method, e, x);
                 // Where the vibrato's f0 moves fastest (a third within the
                 // frame) a lone frame repeats too little to start a voice by
-                // the autocorrelation; it may go without, never elsewhere.
-                if (c.steady || method == Amdf || p != 0) {
+                // the autocorrelation, which every method voices by; it may
+                // go without, never elsewhere.
+                if (c.steady || p != 0) {
                     EXPECT_NEAR(p, f0, c.within * f0);
                 }
             }
@@ -307,34 +293,171 @@ TEST(Pitch, PeriodInsideTheRangeKeepsItsPitch)
     }
 }
 
-// The curves the methods read are their definitions, the autocorrelation
-// through the transform or as direct sums: on a vowel frame at 8 and
-// 16 kHz, under two windows, over every lag the estimator reads.
+namespace {
+
+// The magnitude differences as defined, in single precision, each lag's
+// terms added in increasing i: what every vector path must give to the bit.
+QVector<float> directDifferences(const QVector<float> &x, const QVector<float> &w, int from, int last)
+{
+    QVector<float> d(last + 1, 0.0f);
+    const float *a = x.constData(), *b = w.constData();
+    for (int k = from; k <= last; ++k) {
+        float s = 0;
+        for (int i = 0; i + k < x.size(); ++i)
+            s += std::fabs(a[i] * b[i + k] - a[i + k] * b[i]);
+        d[k] = s;
+    }
+    return d;
+}
+
+// The real cepstrum as defined: the log magnitude of the frame's direct
+// DFT over N points, floored 40 dB below its largest bin, and its inverse
+// DFT scaled by 1 / N, at quefrencies from .. last.
+QVector<double> directCepstrum(const QVector<double> &x, int size, int from, int last)
+{
+    QVector<double> cosines(size), sines(size);
+    for (int i = 0; i < size; ++i) {
+        cosines[i] = std::cos(2 * M_PI * i / size);
+        sines[i] = std::sin(2 * M_PI * i / size);
+    }
+    const int bins = size / 2 + 1;
+    QVector<double> power(bins);
+    const double *cs = cosines.constData(), *sn = sines.constData(), *in = x.constData();
+    for (int k = 0; k < bins; ++k) {
+        double re = 0, im = 0;
+        for (int i = 0, at = 0; i < x.size(); ++i, at = at + k < size ? at + k : at + k - size) {
+            re += in[i] * cs[at];
+            im -= in[i] * sn[at];
+        }
+        power[k] = re * re + im * im;
+    }
+    const double peak = *std::max_element(power.begin(), power.end());
+    QVector<double> logMagnitude(bins);
+    for (int k = 0; k < bins; ++k)
+        logMagnitude[k] = 0.5 * std::log(std::max(power[k], peak * 1e-4));
+    QVector<double> c(last + 1, 0.0);
+    for (int q = from; q <= last; ++q) {
+        const double *lm = logMagnitude.constData();
+        double v = lm[0] + lm[bins - 1] * (q % 2 ? -1 : 1);
+        for (int k = 1, at = q; k < bins - 1; ++k, at = at + q < size ? at + q : at + q - size)
+            v += 2 * lm[k] * cs[at];
+        c[q] = v / size;
+    }
+    return c;
+}
+
+const char *pathName(pitchcurves::VectorPath p)
+{
+    return p == pitchcurves::VectorPath::Avx512 ? "AVX-512" : p == pitchcurves::VectorPath::Avx2 ? "AVX2" : "baseline";
+}
+
+} // namespace
+
+// Every lag curve the methods read is its definition, written out slowly
+// lag by lag, at the frame sizes of 8, 16, 44.1 and 48 kHz with windows of
+// 0.04 and 0.1 s (under two window shapes): the normalised autocorrelation
+// through the transform and as direct sums; the AMDF's single-precision
+// magnitude differences on every vector path this processor runs (rows
+// four at a time and the rows left over, lags to a vector and those left
+// over), to the bit, from several first and last lags so that every
+// remainder of the four rows and of a vector's lags comes up, and the
+// AMDF's strength as the estimator reads it; and the real cepstrum over the
+// search.
 TEST(Pitch, CurvesAreTheirDefinitions)
 {
-    for (int rate : {8000, 16000}) {
-        for (int window : {Hamming, Hann}) {
-            QVector<double> x = voiceFrame(rate, synth::steady(150), synth::openVowel(), 0.5);
-            const QVector<double> w = createWindow(x.size(), window);
-            const QVector<double> hamming = createWindow(x.size(), Hamming);
-            for (int i = 0; i < x.size(); ++i)
-                x[i] = x[i] / hamming[i] * w[i];
-            const int n = x.size();
-            SCOPED_TRACE(testing::Message() << rate << " Hz, window " << window);
-            for (bool transform : {true, false}) {
-                PitchEstimator e = estimator(Acf, n, rate, 100, 500, -200, 1.0, window);
-                if (!transform)
-                    e.acfFft.reset();
-                EXPECT_NEAR(pitchBy(Acf, e, x), 150, 1.5);
-                for (int k = 0; k <= n / 3; ++k)
-                    ASSERT_NEAR(e.work[k], normalisedAcfAt(x, w, k), 1e-9) << k;
-            }
-            PitchEstimator a = estimator(Amdf, n, rate, 100, 500, -200, 1.0, window);
-            EXPECT_NEAR(pitchBy(Amdf, a, x), 150, 1.5);
-            // The AMDF's differences are summed in single precision.
-            for (int k = a.minLag - 1; k <= a.maxLag; ++k)
-                ASSERT_NEAR(a.work[k], amdfStrengthAt(x, w, k), 1e-5) << k;
+    using pitchcurves::VectorPath;
+    std::vector<VectorPath> paths;
+    for (VectorPath p : {VectorPath::Default, VectorPath::Avx2, VectorPath::Avx512})
+        if (pitchcurves::runs(p))
+            paths.push_back(p);
+    std::printf("vector paths checked on this processor:");
+    for (VectorPath p : paths)
+        std::printf(" %s", pathName(p));
+    std::printf("\n");
+    struct Config { int rate; double seconds; int window; };
+    const Config configs[] = {
+        {8000, 0.04, Hamming}, {8000, 0.1, Hann},   {16000, 0.04, Hann},   {16000, 0.1, Hamming},
+        {44100, 0.04, Hamming}, {44100, 0.1, Hann}, {48000, 0.04, Hann},   {48000, 0.1, Hamming},
+    };
+    for (const Config &c : configs) {
+        const int n = exactProductCount(c.rate, c.seconds);
+        const QVector<double> w = createWindow(n, c.window);
+        // A vowel at 150 Hz under the window, with a little noise so that
+        // neighbouring lags differ.
+        synth::VoiceRecipe recipe;
+        recipe.rate = c.rate;
+        recipe.seconds = 0.2 + c.seconds;
+        recipe.f0 = synth::steady(150);
+        const QVector<double> voice = synth::makeVoice(recipe);
+        QVector<double> x(n);
+        for (int i = 0; i < n; ++i)
+            x[i] = voice[i + c.rate / 10] * w[i];
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.seconds << " s, window " << c.window);
+
+        // The frame less its mean under the window; its autocorrelation over
+        // its energy, over the window's own over the window's energy.
+        const QVector<double> cx = centred(x, w);
+        const double energy = lagSum(cx, cx, 0), windowEnergy = lagSum(w, w, 0);
+        QVector<double> acf(n / 3 + 1);
+        for (int k = 0; k <= n / 3; ++k)
+            acf[k] = (lagSum(cx, cx, k) / energy) / (lagSum(w, w, k) / windowEnergy);
+        for (bool transform : {true, false}) {
+            PitchEstimator e = estimator(Acf, n, c.rate, 75, 600, -200, 1.0, c.window);
+            if (!transform)
+                e.acfFft.reset();
+            EXPECT_NEAR(pitchBy(Acf, e, x), 150, 1.5) << "transform " << transform;
+            for (int k = 0; k <= n / 3; ++k)
+                ASSERT_NEAR(e.work[k], acf[k], 1e-9) << "transform " << transform << ", lag " << k;
         }
+
+        PitchEstimator a = estimator(Amdf, n, c.rate, 75, 600, -200, 1.0, c.window);
+        EXPECT_NEAR(pitchBy(Amdf, a, x), 150, 1.5);
+        const int from = std::max(a.minLag - 1 - pitchpeaks::kSincDepth, 0);
+        const int last = std::min(a.maxLag, n - 1);
+        const double *cp = cx.constData(), *wp = w.constData();
+        for (int k = from; k <= last; ++k) {
+            // The strength 1 - 2 q^2 of the differences over their bound.
+            double d = 0, m = 0;
+            for (int i = 0; i + k < n; ++i) {
+                d += std::abs(cp[i] * wp[i + k] - cp[i + k] * wp[i]);
+                m += std::abs(cp[i]) * wp[i + k] + std::abs(cp[i + k]) * wp[i];
+            }
+            ASSERT_NEAR(a.work[k], 1 - 2 * (d / m) * (d / m), 1e-5) << "AMDF strength, lag " << k;
+        }
+        QVector<float> xf(n), wf(n);
+        for (int i = 0; i < n; ++i) {
+            xf[i] = float(cx[i]);
+            wf[i] = float(w[i]);
+        }
+        // Narrow spans of lags at both ends of the search: each remainder of
+        // the rows left to the four-row blocks and of the lags to a vector.
+        struct Span { int lo, hi; };
+        std::vector<Span> spans;
+        for (int shift = 0; shift < 4; ++shift) {
+            spans.push_back({from + shift, from + 2 * shift + 37});
+            spans.push_back({last - 2 * shift - 37, last - shift});
+        }
+        for (const Span &span : spans) {
+            const int lo = span.lo, hi = span.hi;
+            const QVector<float> direct = directDifferences(xf, wf, lo, hi);
+            for (VectorPath p : paths) {
+                QVector<float> d(hi + 1, 0.0f);
+                pitchcurves::weightedDifferences(xf.constData(), wf.constData(), n, lo, hi, d.data(), p);
+                for (int k = lo; k <= hi; ++k)
+                    ASSERT_EQ(d[k], direct[k]) << pathName(p) << ", lags " << lo << " .. " << hi << ", lag " << k;
+            }
+        }
+
+        PitchEstimator cep = estimator(Cepstrum, n, c.rate, 75, 600, -200, 1.0, c.window);
+        FftTransform none = createFftTransform(0, 1);
+        double p = -1;
+        pitchCepstrum(none, cep, x, p);
+        EXPECT_NEAR(p, 150, 1.5);
+        ASSERT_TRUE(cep.cepstrumFft);
+        const int qLast = std::min(cep.maxLag, cep.cepstrumFft->size / 2);
+        const QVector<double> cepstrum = directCepstrum(x, cep.cepstrumFft->size, cep.minLag, qLast);
+        for (int q = cep.minLag; q <= qLast; ++q)
+            ASSERT_NEAR(cep.work[q], cepstrum[q], 1e-9) << "cepstrum, quefrency " << q;
     }
 }
 

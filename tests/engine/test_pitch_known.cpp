@@ -176,22 +176,24 @@ TEST(PitchKnown, VoiceAboveTheFloorKeepsItsPitch)
 }
 
 // Noise with no period: brown noise at -20 dBFS and a quiet room's pink
-// noise get a pitch on few frames (reference tools: 0.3 to 2.8 % on brown)
-// with the dials open.
+// noise get a pitch on few frames with the dials open: no more than 2.5
+// points over Praat's share of pitched frames on the same signal (the
+// catalogue's, written by pitch_scores --write; Praat 6.3 To Pitch (ac),
+// bench/reference/pitch.praat, 100-500 Hz as the chain here).
 TEST(PitchKnown, NoiseGetsFewPitches)
 {
-    struct Case { const char *name; double share; };
-    const Case cases[] = {{"brown", 0.03}, {"pink", 0.06}};
+    struct Case { const char *name; double praatPercent[4]; };
+    const Case cases[] = {{"brown", {0.5, 0.0, 1.5, 0.5}}, {"pink", {0, 0, 0, 0}}};
     for (const Case &c : cases)
-        for (int rate : kRates)
+        for (int r = 0; r < 4; ++r)
             for (int method : kMethods) {
-                const QVector<ChainFrame> frames = run(c.name, rate, method, -200, 1.0);
+                const QVector<ChainFrame> frames = run(c.name, kRates[r], method, -200, 1.0);
                 int pitched = 0;
                 for (const ChainFrame &f : frames)
                     pitched += f.pitch.pitch > 0;
                 ASSERT_GT(frames.size(), 90);
-                EXPECT_LE(double(pitched) / frames.size(), c.share)
-                    << c.name << " at " << rate << " Hz, method " << method << ": " << pitched
+                EXPECT_LE(100.0 * pitched / frames.size(), c.praatPercent[r] + 2.5)
+                    << c.name << " at " << kRates[r] << " Hz, method " << method << ": " << pitched
                     << " of " << frames.size();
             }
 }
@@ -279,12 +281,18 @@ TEST(PitchKnown, PureTonesReadTheirFrequency)
 // hum's skirt; peaked at the band's centre, so more tone-like than a flat
 // band) and pink noise, at -20 dBFS with the first-run dials. Each frame's
 // autocorrelation has some peak; few frames start a voice on it. Such noise
-// once got a pitch on 20 to 50 % of its frames.
+// once got a pitch on 20 to 50 % of its frames. No more than 5 points over
+// Praat's share of pitched frames on the same signal (written by
+// pitch_scores --write; Praat 6.3 To Pitch (ac), bench/reference/pitch.praat,
+// 75-600 Hz).
 TEST(PitchKnown, BandAndPinkNoiseGetAlmostNoPitch)
 {
-    struct Case { const char *what; double low, high; };
-    const Case cases[] = {{"100-300 Hz", 100, 300}, {"80-600 Hz", 80, 600}, {"pink", 0, 0}};
-    for (int rate : {8000, 44100}) {
+    struct Case { const char *what; double low, high; double praatPercent[2]; };
+    const Case cases[] = {{"100-300 Hz", 100, 300, {3.0, 2.7}}, {"80-600 Hz", 80, 600, {0, 0}},
+                          {"pink", 0, 0, {2.0, 0}}};
+    const int rates[] = {8000, 44100};
+    for (int r = 0; r < 2; ++r) {
+        const int rate = rates[r];
         for (const Case &c : cases) {
             const QVector<double> x = c.high > 0 ? synth::bandNoise(rate, 3.0, c.low, c.high, -20, 3)
                                                  : synth::pinkNoise(rate, 3.0, -20, 3);
@@ -298,7 +306,7 @@ TEST(PitchKnown, BandAndPinkNoiseGetAlmostNoPitch)
                 for (const ChainFrame &f : frames)
                     pitched += f.pitch.pitch > 0;
                 ASSERT_GT(frames.size(), 250);
-                EXPECT_LE(double(pitched) / frames.size(), 0.12)
+                EXPECT_LE(100.0 * pitched / frames.size(), c.praatPercent[r] + 5)
                     << c.what << " at " << rate << " Hz, method " << method << ": " << pitched
                     << " of " << frames.size();
             }
@@ -359,6 +367,84 @@ TEST(PitchKnown, FinalFramesOfAVoiceUnderTheFloorGetNoPitch)
             for (const ChainFrame &f : frames)
                 EXPECT_EQ(f.pitch.pitch, 0.0) << rate << " Hz, method " << method << ", at "
                                               << f.pitch.start << " s";
+        }
+    }
+}
+
+// A voice on a part below the pitch floor keeps its pitch: mains hum at
+// 50 Hz or a rumble below 70 Hz, from 6 dB under the voice to 6 dB over it
+// (voiceOnLowPart), scored with the dials open at 75-600 Hz, frames of
+// 0.04 s every 0.01 s, as the share of frames within 20 % of the true f0.
+// A low part keeps the autocorrelation above 0 over the voice's whole
+// period, and such a voice once got no pitch on any frame where Praat
+// tracks it on every one. Bound by Praat's share on the same signal
+// (written by pitch_scores --write; Praat 6.3 To Pitch (ac),
+// bench/reference/pitch.praat, 75-600 Hz): every method within 10 points of
+// it. The hum or the rumble alone: pitched on no more than 5 points over
+// Praat's share.
+TEST(PitchKnown, VoiceOnAPartBelowTheFloorKeepsItsPitch)
+{
+    // Praat's percent at 16 and 44.1 kHz, in the order of lowPartCases().
+    const double praat[][2] = {{100, 100}, {100, 100}, {100, 100}, {100, 100}, {100, 100},
+                               {100, 100}, {100, 100}, {100, 100}, {0, 0},     {0, 0}};
+    const QVector<LowPartCase> cases = lowPartCases();
+    ASSERT_EQ(cases.size(), int(std::size(praat)));
+    const int rates[] = {16000, 44100};
+    for (int c = 0; c < cases.size(); ++c) {
+        const LowPartCase &lc = cases[c];
+        const bool voice = QString(lc.source) != QLatin1String("none");
+        for (int r = 0; r < 2; ++r) {
+            synth::F0Track truth;
+            const QVector<double> x = voiceOnLowPart(rates[r], lc.source, lc.f0, lc.low, lc.db, kLowPartSeconds, truth);
+            for (int method : kMethods) {
+                int good = 0, counted = 0;
+                for (const ChainFrame &f : runPitchChain(x, openChain(rates[r], method))) {
+                    if (f.pitch.end > kLowPartSeconds)
+                        continue;
+                    ++counted;
+                    const double p = f.pitch.pitch, f0 = truth(0.5 * (f.pitch.start + f.pitch.end));
+                    good += voice ? p > 0 && std::abs(p - f0) <= 0.2 * f0 : p > 0;
+                }
+                const double percent = 100.0 * good / counted;
+                SCOPED_TRACE(testing::Message() << lc.source << " " << lc.f0 << " Hz on " << lc.low << " at "
+                                                << lc.db << " dB, " << rates[r] << " Hz, method " << method
+                                                << ": " << percent << " %, Praat " << praat[c][r] << " %");
+                ASSERT_GT(counted, 100);
+                if (voice) {
+                    EXPECT_GE(percent, praat[c][r] - 10);
+                } else {
+                    EXPECT_LE(percent, praat[c][r] + 5);
+                }
+            }
+        }
+    }
+}
+
+// A tone just under the ceiling reads its own pitch from its first frame on:
+// the shortest lags are few samples long, and a peak refined from a frame
+// the tone only starts in came out a little past the ceiling (AMDF at 8 kHz)
+// or went unproposed by the cepstrum (44.1 and 48 kHz); the frame then
+// offered only the period's multiples, and the path read half the pitch
+// for the first 0.27 s. No frame reads below 0.8 times the tone, nor above
+// the ceiling.
+TEST(PitchKnown, ToneUnderTheCeilingHasNoHalfPitchOnset)
+{
+    for (int rate : kRates) {
+        for (double f : {588.0, 595.0, 599.0}) {
+            const QVector<double> x = tone(rate, f, 0.5);
+            for (int method : kMethods) {
+                int low = 0, high = 0, pitched = 0;
+                for (const ChainFrame &frame : runPitchChain(x, openChain(rate, method))) {
+                    const double p = frame.pitch.pitch;
+                    pitched += p > 0;
+                    low += p > 0 && p < 0.8 * f;
+                    high += p > 600;
+                }
+                SCOPED_TRACE(testing::Message() << f << " Hz at " << rate << " Hz, method " << method);
+                EXPECT_GT(pitched, 40);
+                EXPECT_EQ(low, 0);
+                EXPECT_EQ(high, 0);
+            }
         }
     }
 }

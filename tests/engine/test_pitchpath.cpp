@@ -1,4 +1,7 @@
+#include "engine/pitch.h"
 #include "engine/pitchpath.h"
+#include "engine/pitchvoicing.h"
+#include "engine/vectors.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +152,36 @@ TEST(PitchPath, CostsFollowTheFrameStep)
             EXPECT_EQ(heldPitches(path), expected) << step << " s, dip to " << dip;
         }
     }
+}
+
+// The single-frame choice weighs a change from the last frame by the same
+// costs as the path, per 10 ms: at a 20 ms step an onset or an octave jump
+// costs half, so a frame the 10 ms costs leave unvoiced starts or keeps a
+// voice. A block run along a path hands the path's costs to the estimator.
+TEST(PitchPath, TheSingleFrameChoiceWeighsChangesAsThePathDoes)
+{
+    struct Case { const char *what; double previous; Candidate offer; double at10ms, at20ms; };
+    const Case cases[] = {
+        {"onset", 0, {200, 0.55}, 0, 200},      // 0.55 - 0.14 < 0.45; 0.55 - 0.07 > 0.45
+        {"octave up", 200, {400, 0.6}, 0, 400}, // 0.6 - 0.35 < 0.45 - 0.14; 0.6 - 0.175 > 0.45 - 0.07
+        {"steady", 200, {200, 0.4}, 200, 200},  // no change to pay for: 0.4 > 0.45 - 0.14
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(pitchvoicing::chooseAfter({c.offer}, c.previous, pitchpath::PathCosts::forStep(0.01)), c.at10ms)
+            << c.what;
+        EXPECT_EQ(pitchvoicing::chooseAfter({c.offer}, c.previous), c.at10ms) << c.what;
+        EXPECT_EQ(pitchvoicing::chooseAfter({c.offer}, c.previous, pitchpath::PathCosts::forStep(0.02)), c.at20ms)
+            << c.what;
+    }
+
+    PitchEstimator e = createPitchEstimator(Acf, 320, 8000, 100, 500);
+    FftTransform fft = createFftTransform(512, 257);
+    PitchPath path(10, 0.02);
+    QVector<double> out(1);
+    pitchesAlongPath(fft, e, path, {QVector<double>(320, 0.0)}, out);
+    EXPECT_EQ(e.costs.voicedUnvoiced, path.costs().voicedUnvoiced);
+    EXPECT_EQ(e.costs.octaveJump, path.costs().octaveJump);
+    EXPECT_DOUBLE_EQ(e.costs.voicedUnvoiced, pitchpath::kVoicedUnvoicedCost / 2);
 }
 
 // Candidates that are no pitch are never chosen.

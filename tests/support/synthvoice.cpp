@@ -193,31 +193,49 @@ QVector<double> whiteNoise(int rate, double seconds, double rmsDbfs, unsigned se
     return x;
 }
 
+namespace {
+
+// A second-order Butterworth high- or low-pass (bilinear, -3 dB at f) over x.
+void secondOrder(QVector<double> &x, int rate, bool highPass, double f)
+{
+    const double w = 2 * kPi * f / rate;
+    const double alpha = std::sin(w) / std::sqrt(2.0);
+    const double c = std::cos(w);
+    const double b0 = highPass ? (1 + c) / 2 : (1 - c) / 2;
+    const double b1 = highPass ? -(1 + c) : 1 - c;
+    const double a0 = 1 + alpha, a1 = -2 * c, a2 = 1 - alpha;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (double &v : x) {
+        const double y = (b0 * v + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2) / a0;
+        x2 = x1;
+        x1 = v;
+        y2 = y1;
+        y1 = y;
+        v = y;
+    }
+}
+
+} // namespace
+
 QVector<double> bandNoise(int rate, double seconds, double lowHz, double highHz, double rmsDbfs,
                           unsigned seed)
 {
     QVector<double> x = gaussian(sampleCount(rate, seconds), seed);
     // A band-pass of fourth order: a second-order high-pass at lowHz and a
-    // second-order low-pass at highHz (Butterworth, bilinear, -3 dB there).
-    const auto biquad = [&](bool highPass, double f) {
-        const double w = 2 * kPi * f / rate;
-        const double alpha = std::sin(w) / std::sqrt(2.0);
-        const double c = std::cos(w);
-        const double b0 = highPass ? (1 + c) / 2 : (1 - c) / 2;
-        const double b1 = highPass ? -(1 + c) : 1 - c;
-        const double a0 = 1 + alpha, a1 = -2 * c, a2 = 1 - alpha;
-        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-        for (double &v : x) {
-            const double y = (b0 * v + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2) / a0;
-            x2 = x1;
-            x1 = v;
-            y2 = y1;
-            y1 = y;
-            v = y;
-        }
-    };
-    biquad(true, lowHz);
-    biquad(false, highHz);
+    // second-order low-pass at highHz.
+    secondOrder(x, rate, true, lowHz);
+    secondOrder(x, rate, false, highHz);
+    scaleToRms(x, rmsDbfs);
+    return x;
+}
+
+QVector<double> rumble(int rate, double seconds, double cornerHz, double rmsDbfs, unsigned seed)
+{
+    // A second of noise before, so that the filters have settled.
+    QVector<double> x = gaussian(sampleCount(rate, seconds + 1.0), seed);
+    for (int pass = 0; pass < 4; ++pass)
+        secondOrder(x, rate, false, cornerHz);
+    x = x.mid(x.size() - sampleCount(rate, seconds));
     scaleToRms(x, rmsDbfs);
     return x;
 }

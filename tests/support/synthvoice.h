@@ -68,6 +68,9 @@ QVector<double> pinkNoise(int rate, double seconds, double rmsDbfs, unsigned see
 QVector<double> bandNoise(int rate, double seconds, double lowHz, double highHz, double rmsDbfs,
                           unsigned seed = 7);
 QVector<double> brownNoise(int rate, double seconds, double rmsDbfs, unsigned seed = 7); // 1/f^2
+// White noise through four second-order low-passes at cornerHz (a rumble
+// below it: -21 dB at 1.25 times the corner, -48 dB an octave up).
+QVector<double> rumble(int rate, double seconds, double cornerHz, double rmsDbfs, unsigned seed = 7);
 
 // The named signals the tests and make_voice share, at any rate:
 //   steady   150 Hz open vowel, 1.5 s
