@@ -8,7 +8,16 @@
 #include <QSplashScreen>
 #include <QTimer>
 
-int main(int argc, char **argv)
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+int runStudio(int argc, char **argv)
 {
     QApplication app(argc, argv);
     int result = 0;
@@ -44,4 +53,21 @@ int main(int argc, char **argv)
     // still exists; a take that could not be finished on the way out (its
     // message went to standard error) makes the exit status non-zero.
     return LiveTakes::finishLeaving(result);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int status = runStudio(argc, argv);
+    // Once the application is gone, nothing of the studio's is left to
+    // finish, and the process ends without static clean-up: Qt's PulseAudio
+    // engine drops its server connection there without the lock its own
+    // audio thread takes, and libpulse may then abort the process (exit
+    // status 134) after a take that was finished.
+    std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
+    std::_Exit(status);
 }

@@ -150,9 +150,7 @@ bool makeFolder(const QString &path, bool ownerOnly = false)
     return !ownerOnly || QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int runTests(int argc, char **argv)
 {
     // Every program gets folders of its own, under scripts/test as in a
     // bare ctest or a run by hand: the user's home, settings, caches and
@@ -236,4 +234,17 @@ int main(int argc, char **argv)
     __lsan_do_leak_check();
 #endif
     return rc;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int rc = runTests(argc, argv);
+    // No static clean-up after the tests (the leak check above has run):
+    // Qt's PulseAudio engine drops its server connection there without the
+    // lock its own audio thread takes, and libpulse may then abort a
+    // program whose tests all passed.
+    std::fflush(nullptr);
+    std::_Exit(rc);
 }
