@@ -63,7 +63,10 @@ MainWindow::MainWindow(QWidget *parent)
     m_progressBar->setTextVisible(false);
     statusBar()->addPermanentWidget(m_progressBar);
     m_statusLabel = new QLabel(this);
-    statusBar()->addWidget(m_statusLabel);
+    // A long message is cut at the window's edge (its whole text in the
+    // tip), never widens the window.
+    m_statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar()->addWidget(m_statusLabel, 1);
     // Beside the block time: the audio the charts skipped, when there is any.
     m_skippedLabel = new QLabel(this);
     m_skippedLabel->setVisible(false);
@@ -304,6 +307,7 @@ void MainWindow::toggleFullScreen()
 void MainWindow::showStatusMessage(QString mess)
 {
     m_statusLabel->setText(mess);
+    m_statusLabel->setToolTip(mess);
 }
 
 void MainWindow::changeView()

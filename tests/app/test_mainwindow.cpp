@@ -211,6 +211,27 @@ TEST_F(WindowTest, WaveformStripAndPanelKeepTheirSizeWhenTheWindowGrows)
     EXPECT_GT(part<QWidget>("chartSpectrogram")->height(), 50);
 }
 
+// A message longer than the status line is cut there, whole in its tip:
+// the window keeps its size and its smallest size.
+TEST_F(WindowTest, ALongStatusMessageNeverWidensTheWindow)
+{
+    build();
+    window->show();
+    window->resize(700, 600);
+    ASSERT_TRUE(waitFor([&] { return window->width() == 700; }, 30000));
+    testsupport::deliverPostedEvents();
+    const int smallest = window->minimumSizeHint().width();
+    const QString message = QStringLiteral("Error: ") + QString(400, QLatin1Char('x'));
+    emit part<FolderWidget>("folderWidget")->showStatusMesasge(message);
+    testsupport::deliverPostedEvents();
+    EXPECT_EQ(window->width(), 700);
+    EXPECT_EQ(window->minimumSizeHint().width(), smallest);
+    bool tipped = false;
+    for (QLabel *l : window->statusBar()->findChildren<QLabel *>())
+        tipped = tipped || (l->text() == message && l->toolTip() == message);
+    EXPECT_TRUE(tipped) << "the whole message is not in the label's tip";
+}
+
 TEST_F(WindowTest, FirstRunShowsEverythingWithTheDefaultDials)
 {
     build();
