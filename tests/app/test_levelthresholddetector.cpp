@@ -85,11 +85,6 @@ QAudioBuffer constant(int frames, qint16 v)
     return s16Buffer(frames, [v](int) { return v; });
 }
 
-QAudioBuffer alternating(int frames, qint16 v)
-{
-    return s16Buffer(frames, [v](int i) { return qint16(i % 2 ? -v : v); });
-}
-
 using testsupport::waitFor;
 
 QToolButton *recordButton(LevelThreSholdDetector &d)

@@ -1288,8 +1288,9 @@ TEST_F(RecorderChild, SilentStandIn)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = inCurrentDir(c.name);
-        if (c.there)
+        if (c.there) {
             ASSERT_TRUE(writeFile(path, monoWav(rampSamples(8000), 8000)));
+        }
         // The default input: what a first start records from.
         storeRecorderSettings("default:", "audio/x-raw", "audio/x-wav", 8000, path);
         Recorder recorder;
@@ -1326,8 +1327,9 @@ TEST_F(RecorderChild, SilentStandIn)
         testsupport::deliverPostedEvents();
         EXPECT_EQ(errors.size(), 1) << errors.at(errors.size() - 1).at(0).toString().toStdString();
         EXPECT_EQ(QFileInfo::exists(path), c.there) << "the failed start's file of silence";
-        if (!c.there)
+        if (!c.there) {
             EXPECT_TRUE(finished.isEmpty()) << "a removed file was announced";
+        }
     }
 }
 

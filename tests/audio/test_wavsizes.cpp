@@ -76,8 +76,9 @@ TEST(WavSizesTest, SizesReadAndPatchedToTheWholeFramesOnDisk)
         // Only the two size fields change.
         for (int i = 0; i < patched.size(); ++i) {
             const bool sizeField = (i >= 4 && i < 8) || (i >= w.dataSizeOffset && i < w.dataSizeOffset + 4);
-            if (!sizeField)
+            if (!sizeField) {
                 ASSERT_EQ(patched[i], c.bytes[i]) << "byte " << i;
+            }
         }
         const WavSizes after = readWavSizes(&buffer);
         EXPECT_FALSE(after.placeholder());
