@@ -147,6 +147,13 @@ void brentMaximum(const F &f, double a, double b, double &x, double &fx)
     }
 }
 
+// The kernel of `depth` taps a side; the full one is made once.
+const SincKernel &fullKernel()
+{
+    static const SincKernel full(kSincDepth);
+    return full;
+}
+
 // The kernel's interpolation of c maximised over k - 1 .. k + 1 from the
 // parabola's vertex, p.lag. The search keeps the best point it has seen,
 // and the sample itself is one more.
@@ -182,8 +189,7 @@ Peak refinePeak(const double *c, int lo, int hi, int k)
         // k - depth to k + depth.
         const int depth = std::min({kSincDepth, k - lo, hi - k});
         if (depth == kSincDepth) {
-            static const SincKernel full(kSincDepth);
-            searchPeak(full, c, k, p);
+            searchPeak(fullKernel(), c, k, p);
         } else if (depth >= 2) {
             searchPeak(SincKernel(depth), c, k, p);
         }
@@ -200,11 +206,7 @@ double interpolate(const double *c, int lo, int hi, double x)
     if (x == whole || m < lo || m + 1 > hi)
         return c[std::clamp(int(std::lround(x)), lo, hi)];
     const int depth = std::min({kSincDepth, m - lo + 1, hi - m});
-    if (depth == kSincDepth) {
-        static const SincKernel full(kSincDepth);
-        return full.at(c, x);
-    }
-    return SincKernel(depth).at(c, x);
+    return depth == kSincDepth ? fullKernel().at(c, x) : SincKernel(depth).at(c, x);
 }
 
 Peak bestPeak(const double *c, int size, int from, int last)

@@ -101,24 +101,14 @@ PeakRule peakRule(PitchEstimator &e, const double *acf, int from, int end)
         peak = acf[k - 1] < acf[k] && acf[k] >= acf[k + 1] && acf[k] > 0.5 * kVoicingThreshold;
     if (!peak)
         return rule;
-    // The fit's coefficients over every lag read, the rows side by side.
+    // The fit's coefficients, every row's in one pass over the lags read.
     double a[kFloorCosines] = {};
     const double *q = e.floorCosines.constData();
     const double *u = e.windowAcf.constData();
-    if (rows == kFloorCosines) {
-        double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
-        for (int k = 0; k < n; ++k) {
-            const double v = u[k] * acf[k];
-            a0 += v * q[k];
-            a1 += v * q[n + k];
-            a2 += v * q[2 * n + k];
-            a3 += v * q[3 * n + k];
-        }
-        a[0] = a0, a[1] = a1, a[2] = a2, a[3] = a3;
-    } else {
+    for (int k = 0; k < n; ++k) {
+        const double v = u[k] * acf[k];
         for (int j = 0; j < rows; ++j)
-            for (int k = 0; k < n; ++k)
-                a[j] += u[k] * acf[k] * q[j * n + k];
+            a[j] += v * q[j * n + k];
     }
     double *d = e.aboveFloor.data();
     for (int k = 0; k <= end; ++k)
